@@ -1,0 +1,41 @@
+#include "fax/adoption.h"
+
+#include <string>
+
+#include "run/number_from_text.h"
+
+namespace vestralo {
+
+namespace {
+
+constexpr int kChannel = 1;
+
+}  // namespace
+
+void Adopt(RunContext& run, const FileName& file) {
+  RunControl& control = run.control;
+  ChannelTable& channels = run.channels;
+  bool dry_run = run.options.dry_run;
+  control.StepCheck();
+  run.console.PrintText("", Ending::LineEnd);
+  control.StepCheck();
+  run.console.PrintText(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
+                        Ending::LineEnd);
+  control.StepCheck();
+  channels.OpenChannel(file, kChannel, dry_run ? Access::ReadOnly : Access::ReadWrite);
+  {
+    RunControl::BreakShield shield(control);
+    std::uint8_t old_byte = channels.ReadAt(kChannel, 13);
+    if (!dry_run) {
+      if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
+        channels.WriteAt(kChannel, 13, 4);
+      }
+      channels.WriteAt(kChannel, 15, 2);
+      channels.WriteAt(kChannel, 16, 0);
+    }
+    channels.CloseAllChannels();
+  }
+  control.StepCheck();
+}
+
+}  // namespace vestralo

@@ -1,0 +1,53 @@
+#include "fax/age_filter.h"
+
+#include <chrono>
+
+#include "files/file_date_time.h"
+#include "run/number_from_text.h"
+#include "run/single_precision.h"
+#include "run/today_date_text.h"
+
+namespace vestralo {
+
+namespace {
+
+int TwoDigits(const std::string& text, std::size_t at) {
+  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
+
+// Two-digit years 80 to 99 are the 1900s; the others count from 2000.
+int FullYear(int two_digits) { return two_digits >= 80 && two_digits <= 99 ? 1900 + two_digits : 2000 + two_digits; }
+
+std::chrono::year_month_day Date(int year, int month, int day) {
+  return {std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
+          std::chrono::day{static_cast<unsigned>(day)}};
+}
+
+}  // namespace
+
+void AgeFilter::SetAgeLimit(std::string_view days_text) {
+  limit_ = ToSingle(NumberFromText(days_text));
+}
+
+bool AgeFilter::AgeTest(RunContext& run, const FileName& file, std::string& date_buffer) const {
+  run.control.StepCheck();
+  if (!(limit_ > 0)) return true;
+  run.control.StepCheck();
+  if (FileDateTime(run.platform, run.resolver, date_buffer, file) != DateResult::Written) {
+    return false;
+  }
+  run.control.StepCheck();
+  auto file_date = Date(FullYear(TwoDigits(date_buffer, 6)), TwoDigits(date_buffer, 3),
+                        TwoDigits(date_buffer, 0));
+  if (!file_date.ok()) return false;
+  run.control.StepCheck();
+  std::string today_text = TodayDateText(run.platform);
+  auto today = Date(FullYear(TwoDigits(today_text, 8)), TwoDigits(today_text, 0),
+                    TwoDigits(today_text, 3));
+  run.control.StepCheck();
+  double difference =
+      (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count();
+  return !(difference > limit_);
+}
+
+}  // namespace vestralo

@@ -1,0 +1,26 @@
+// The age limit of "/D=": only files dated within that many days before today are checked.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "files/file_name.h"
+#include "run/run_context.h"
+
+namespace vestralo {
+
+class AgeFilter {
+ public:
+  /// Reads the limit from the days text; raises 6 when it does not fit single precision, and
+  /// the errors of reading a number.
+  void SetAgeLimit(std::string_view days_text);
+  /// Whether the file is checked: always without a limit above 0; otherwise when its date,
+  /// read into the date-time buffer, lies at most the limit in calendar days before today. A
+  /// file whose date cannot be read is skipped.
+  bool AgeTest(RunContext& run, const FileName& file, std::string& date_buffer) const;
+
+ private:
+  float limit_ = 0;
+};
+
+}  // namespace vestralo

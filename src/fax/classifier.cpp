@@ -1,0 +1,73 @@
+#include "fax/classifier.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vestralo {
+
+namespace {
+
+constexpr int kChannel = 1;
+constexpr std::int32_t kMarkPosition = 15;
+constexpr std::uint8_t kMark = 2;
+constexpr std::int32_t kSampleBound = 25000;
+constexpr std::int32_t kDotInterval = 500;
+constexpr int kThreshold = 50;
+
+}  // namespace
+
+Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t>* sample) {
+  RunControl& control = run.control;
+  ChannelTable& channels = run.channels;
+  control.StepCheck();
+  channels.OpenChannel(file, kChannel, Access::ReadOnly);
+  control.StepCheck();
+  bool marked = false;
+  std::int32_t position = 0;
+  std::int32_t zeros = 0;
+  if (sample != nullptr) sample->clear();
+
+  // Byte 15 gives the same answer in every pass, so the mark can only be found in the first,
+  // before any sample is taken.
+  control.StepCheck();
+  if (!channels.AtEnd(kChannel) && channels.ReadAt(kChannel, kMarkPosition) == kMark) {
+    run.console.PrintText(" 2-D coded Fax with 2-D-Header, skipped", Ending::LineEnd);
+    position = 1;
+    marked = true;
+  }
+  // Samples go in runs up to the next dot; the position that a run stops short of lies at the
+  // end of the file, at a read failure or past the block, and is read by itself.
+  while (!marked && position <= kSampleBound) {
+    control.StepCheck();
+    std::int32_t want = std::min(kSampleBound + 1, (position / kDotInterval + 1) * kDotInterval) -
+                        position;
+    std::span<const std::uint8_t> bytes = channels.ReadRun(kChannel, position + 1, want);
+    zeros += static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), 0));
+    position += static_cast<std::int32_t>(bytes.size());
+    if (sample != nullptr) sample->insert(sample->end(), bytes.begin(), bytes.end());
+    if (static_cast<std::int32_t>(bytes.size()) < want) {
+      ++position;
+      std::uint8_t byte = channels.ReadAt(kChannel, position);
+      if (byte == 0) ++zeros;
+      if (!channels.AtEnd(kChannel) && sample != nullptr) sample->push_back(byte);
+    }
+    if (position % kDotInterval == 0) run.console.PrintText(".", Ending::SameLine);
+    if (channels.AtEnd(kChannel)) break;
+  }
+  control.StepCheck();
+  channels.CloseAllChannels();
+
+  control.StepCheck();
+  std::int32_t zero_product = zeros * 100;
+  // Rounded to nearest, a tie to the even one: 49.5 gives 50.
+  auto percentage =
+      static_cast<std::int16_t>(std::nearbyint(static_cast<double>(zero_product) / position));
+  control.StepCheck();
+  if (percentage < kThreshold && !marked) return Verdict::Coded2D;
+  if (marked) return Verdict::Marked;
+  run.console.PrintText("", Ending::LineEnd);
+  run.console.PrintText(" Not a 2-D coded Fax", Ending::LineEnd);
+  return Verdict::NotCoded2D;
+}
+
+}  // namespace vestralo

@@ -1,0 +1,21 @@
+// Whether a fax file carries the 2-D header mark, and whether its data is 2-D coded.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "files/file_name.h"
+#include "run/run_context.h"
+
+namespace vestralo {
+
+enum class Verdict { Marked, NotCoded2D, Coded2D };
+
+/// Samples the file's leading bytes with a progress dot after every 500th sample and prints
+/// the verdict's lines (the adoption prints those of `Coded2D`). Byte 15 holding 2 is the mark;
+/// otherwise fewer than half zero bytes among positions 1 to L + 1 (at most 25001; the read past
+/// the end counts as a zero) mean 2-D coded. `sample`, when given, receives the file bytes that
+/// were read. Leaves no channel open.
+Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t>* sample);
+
+}  // namespace vestralo

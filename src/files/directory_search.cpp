@@ -1,0 +1,62 @@
+#include "files/directory_search.h"
+
+#include <cerrno>
+
+#include "files/critical_error.h"
+#include "files/dos_name.h"
+#include "files/qualify_name.h"
+#include "run/run_error.h"
+
+namespace vestralo {
+
+FileName DirectorySearch::FirstName(std::string_view pattern) {
+  active_ = false;
+  names_.clear();
+  next_ = 0;
+  int error;
+  std::string working = platform_.WorkingDirectory(error);
+  std::string current = DosDirectory(working);
+  QualifiedName qualified =
+      QualifyName(pattern, error == 0 ? &current : nullptr, platform_.PathLimit());
+
+  std::size_t split = qualified.text.find_last_of("\\/");
+  std::string directory = qualified.text.substr(0, split + 1);
+  std::string last = qualified.text.substr(split + 1);
+  if (last.empty()) last = "*.*";
+  directory_ = directory.substr(2, directory.size() > 3 ? directory.size() - 3 : 1);
+
+  const Listing& listing = resolver_.Relist(resolver_.HostPath(directory));
+  if (listing.error != 0) {
+    if (int critical = CriticalError(listing.error)) RaiseError(critical);
+    if (listing.error == EMFILE || listing.error == ENFILE) RaiseError(67);
+    if (listing.error == ENOMEM) RaiseError(7);
+    return {};
+  }
+  NamePattern matcher(last);
+  // Where several host names raise to the same name, the first in byte order stands for it.
+  for (std::size_t i = 0; i < listing.order.size(); ++i) {
+    std::size_t index = listing.order[i];
+    if (i > 0 && listing.raised[listing.order[i - 1]] == listing.raised[index]) continue;
+    const DirEntry& entry = listing.entries[index];
+    if (entry.regular && IsShortName(entry.name) && matcher.Matches(listing.raised[index])) {
+      names_.push_back(listing.raised[index]);
+    }
+  }
+  return Found();
+}
+
+FileName DirectorySearch::NextName() {
+  if (!active_) RaiseError(5);
+  return Found();
+}
+
+FileName DirectorySearch::Found() {
+  active_ = next_ < names_.size();
+  if (!active_) {
+    names_.clear();
+    return {};
+  }
+  return {names_[next_++], directory_};
+}
+
+}  // namespace vestralo

@@ -1,0 +1,40 @@
+// Finding the host file that a qualified name stands for.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vestralo {
+
+/// A host directory's entries, taken once, with the raised form of each name.
+struct Listing {
+  int error = 0;                    // 0, or the errno that the listing failed with
+  std::vector<DirEntry> entries;    // in byte order of the host names
+  std::vector<std::string> raised;  // raised[i] is entries[i].name with a-z raised
+  std::vector<std::size_t> order;   // entry indexes by (raised name, host name)
+};
+
+/// Maps qualified names to host paths: "C:" is the root, and each component is the entry of
+/// its directory whose name equals it byte for byte, else the first entry in byte order whose
+/// raised name equals it, else the component as it stands (so a missing file stays missing).
+/// Listings are taken once per directory and kept for the run.
+class PathResolver {
+ public:
+  explicit PathResolver(Platform& platform) : platform_(platform) {}
+
+  std::string HostPath(std::string_view qualified);
+  /// Lists the host directory afresh and keeps the listing for later lookups.
+  const Listing& Relist(const std::string& host_directory);
+
+ private:
+  const Listing& ListingOf(const std::string& host_directory);
+
+  Platform& platform_;
+  std::unordered_map<std::string, Listing> listings_;
+};
+
+}  // namespace vestralo

@@ -1,0 +1,109 @@
+// The host services that the program needs, with the meaning that its parts rely on. The parts
+// reach the host only through this interface: one POSIX implementation runs the program, and
+// tests put stand-ins in its place (to fail a call, or to count what was read and written).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestralo {
+
+enum class Access { ReadOnly, ReadWrite };
+
+/// One entry of a host directory. `regular` is true only for a regular file that is not a
+/// symbolic link.
+struct DirEntry {
+  std::string name;
+  bool regular = false;
+};
+
+/// A calendar date of the local time zone.
+struct LocalDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+/// A file's time stamp as the packed date and time words of the fax software's file system:
+/// date bits 15-9 year - 1980, 8-5 month, 4-0 day; time bits 15-11 hours, 10-5 minutes,
+/// 4-0 seconds / 2.
+struct DosStamp {
+  std::uint16_t date = 0;
+  std::uint16_t time = 0;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // ----- Console -----
+
+  /// Whether standard output (input) is a terminal; one that is not counts as redirected.
+  virtual bool StdoutIsTerminal() = 0;
+  virtual bool StdinIsTerminal() = 0;
+  /// Writes the bytes to standard output. The outcome is not looked at: a full disk or a closed
+  /// pipe loses output without stopping the run.
+  virtual void WriteStdout(std::string_view bytes) = 0;
+  /// Writes a message for the user to standard error.
+  virtual void WriteStderr(std::string_view bytes) = 0;
+  /// Discards what has been typed on the terminal but not yet read.
+  virtual void DiscardTypeAhead() = 0;
+  /// The short pause before the key prompt waits.
+  virtual void Pause() = 0;
+  /// Waits for one key on the terminal, without echo, and puts the terminal settings back.
+  virtual void WaitForKey() = 0;
+  /// A monotonic clock in milliseconds, for holding console output no longer than it should.
+  virtual std::int64_t MonotonicMillis() = 0;
+  /// True when the user has asked for a break (SIGINT) since the last call; the request is
+  /// taken by the call.
+  virtual bool TakeBreakRequest() = 0;
+
+  // ----- Drive, directories and names -----
+
+  /// The version of the file services, major * 256 + minor.
+  virtual int DosVersion() = 0;
+  /// The longest path the host takes, in bytes, without the terminating NUL.
+  virtual std::size_t PathLimit() = 0;
+  /// The working directory as a host path; empty with `error` set when it cannot be had.
+  virtual std::string WorkingDirectory(int& error) = 0;
+  /// Lists the entries of a host directory (without "." and ".."). Returns 0 or an errno.
+  virtual int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) = 0;
+  /// Whether the host path names an existing directory.
+  virtual bool IsDirectory(const std::string& host_path) = 0;
+  /// Whether the host path names something that exists, links not followed. Returns 0 or an
+  /// errno.
+  virtual int Exists(const std::string& host_path) = 0;
+
+  // ----- Files -----
+
+  /// Opens an existing regular file, never creating one and never following a symbolic link.
+  /// A `ReadOnly` handle holds a shared, a `ReadWrite` handle an exclusive lock while it is
+  /// open; a lock that another process holds gives EWOULDBLOCK. A `ReadWrite` open of a file
+  /// whose owner write bit is clear, or an open of anything but a regular file, gives EACCES.
+  /// Returns 0 and the handle, or an errno.
+  virtual int Open(const std::string& host_path, Access access, int& handle) = 0;
+  /// Reads up to buffer.size() bytes at the 0-based offset; `moved` is the number read, fewer
+  /// only at the end of the file or when an error stopped the read part-way. Returns 0 or the
+  /// errno that stopped it.
+  virtual int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                     std::size_t& moved) = 0;
+  /// Writes the bytes at the 0-based offset; `moved` is the number written. Returns 0 or an
+  /// errno.
+  virtual int WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
+                      std::size_t& moved) = 0;
+  /// The file's modification time as date and time words. Returns 0 or an errno.
+  virtual int FileStamp(int handle, DosStamp& stamp) = 0;
+  /// Closes the handle; it is released whatever the outcome. Returns 0 or an errno.
+  virtual int Close(int handle) = 0;
+
+  // ----- Time -----
+
+  /// The date of the day in the local time zone.
+  virtual LocalDate Today() = 0;
+};
+
+}  // namespace vestralo

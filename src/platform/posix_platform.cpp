@@ -1,0 +1,288 @@
+#include "platform/posix_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <memory>
+
+namespace vestralo {
+
+namespace {
+
+volatile sig_atomic_t g_break_requested = 0;
+
+void OnInterrupt(int) { g_break_requested = 1; }
+
+// Data files must never get descriptor 0, 1 or 2, or console output could land in them.
+void FillStandardHandles() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      if (opened != fd && opened >= 0) {
+        dup2(opened, fd);
+        close(opened);
+      }
+    }
+  }
+}
+
+int CloseKeepingErrno(int fd, int error) {
+  close(fd);
+  return error;
+}
+
+// Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
+// description record lock, so that holders of either kind of lock conflict with us.
+int LockWholeFile(int fd, Access access) {
+  int operation = (access == Access::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (flock(fd, operation) != 0) {
+    if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+  }
+  struct flock record = {};
+  record.l_type = access == Access::ReadOnly ? F_RDLCK : F_WRLCK;
+  record.l_whence = SEEK_SET;
+  while (fcntl(fd, F_OFD_SETLK, &record) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+  }
+  return 0;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() {
+  FillStandardHandles();
+  signal(SIGPIPE, SIG_IGN);
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool PosixPlatform::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool PosixPlatform::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+void PosixPlatform::WriteStdout(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      struct pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
+      if (poll(&ready, 1, 1000) <= 0) return;
+    } else {
+      return;
+    }
+  }
+}
+
+void PosixPlatform::WriteStderr(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void PosixPlatform::DiscardTypeAhead() {
+  if (isatty(STDIN_FILENO) == 1) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void PosixPlatform::Pause() {
+  struct timespec pause = {0, 100 * 1000 * 1000};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixPlatform::WaitForKey() {
+  struct termios saved;
+  bool have_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (have_terminal) {
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  char key;
+  while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (have_terminal) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+std::int64_t PosixPlatform::MonotonicMillis() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool PosixPlatform::TakeBreakRequest() {
+  if (g_break_requested == 0) return false;
+  g_break_requested = 0;
+  return true;
+}
+
+int PosixPlatform::DosVersion() { return 5 * 256; }
+
+std::size_t PosixPlatform::PathLimit() { return PATH_MAX - 1; }
+
+std::string PosixPlatform::WorkingDirectory(int& error) {
+  std::string path(256, '\0');
+  while (getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) {
+      error = errno;
+      return {};
+    }
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  error = 0;
+  return path;
+}
+
+int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) {
+  entries.clear();
+  std::unique_ptr<DIR, DirCloser> dir(opendir(host_path.c_str()));
+  if (!dir) return errno;
+  int dir_fd = dirfd(dir.get());
+  for (;;) {
+    errno = 0;
+    struct dirent* entry = readdir(dir.get());
+    if (entry == nullptr) return errno;
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool regular = entry->d_type == DT_REG;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info;
+      regular = fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode);
+    }
+    entries.push_back({std::string(name), regular});
+  }
+}
+
+bool PosixPlatform::IsDirectory(const std::string& host_path) {
+  struct stat info;
+  return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int PosixPlatform::Exists(const std::string& host_path) {
+  struct stat info;
+  return lstat(host_path.c_str(), &info) == 0 ? 0 : errno;
+}
+
+int PosixPlatform::Open(const std::string& host_path, Access access, int& handle) {
+  int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC |
+              O_NONBLOCK | O_NOCTTY;
+  int fd;
+  // Reading a fax must not change its access time where the host lets us say so.
+  while ((fd = open(host_path.c_str(), flags | O_NOATIME)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0 && errno == EPERM) {
+    while ((fd = open(host_path.c_str(), flags)) < 0 && errno == EINTR) {
+    }
+  }
+  if (fd < 0) return errno;
+  struct stat info;
+  if (fstat(fd, &info) != 0) return CloseKeepingErrno(fd, errno);
+  if (!S_ISREG(info.st_mode)) return CloseKeepingErrno(fd, EACCES);
+  if (access == Access::ReadWrite && (info.st_mode & S_IWUSR) == 0) {
+    return CloseKeepingErrno(fd, EACCES);
+  }
+  if (int error = LockWholeFile(fd, access); error != 0) return CloseKeepingErrno(fd, error);
+  handle = fd;
+  return 0;
+}
+
+int PosixPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                          std::size_t& moved) {
+  moved = 0;
+  while (moved < buffer.size()) {
+    ssize_t got = pread(handle, buffer.data() + moved, buffer.size() - moved,
+                        static_cast<off_t>(offset + static_cast<std::int64_t>(moved)));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) break;
+    moved += static_cast<std::size_t>(got);
+  }
+  return 0;
+}
+
+int PosixPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
+                           std::size_t& moved) {
+  moved = 0;
+  while (moved < bytes.size()) {
+    ssize_t put = pwrite(handle, bytes.data() + moved, bytes.size() - moved,
+                         static_cast<off_t>(offset + static_cast<std::int64_t>(moved)));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) break;
+    moved += static_cast<std::size_t>(put);
+  }
+  return 0;
+}
+
+int PosixPlatform::FileStamp(int handle, DosStamp& stamp) {
+  struct stat info;
+  if (fstat(handle, &info) != 0) return errno;
+  struct tm local;
+  if (localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return EOVERFLOW;
+  int year = local.tm_year + 1900;
+  if (year < 1980) {
+    local = {};
+    local.tm_mday = 1;
+    year = 1980;
+  } else if (year > 2107) {
+    local = {};
+    local.tm_mon = 11;
+    local.tm_mday = 31;
+    local.tm_hour = 23;
+    local.tm_min = 59;
+    local.tm_sec = 58;
+    year = 2107;
+  }
+  // A leap second reads as 58, the last even second of the minute.
+  int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
+  stamp.date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
+                                          local.tm_mday);
+  stamp.time =
+      static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
+  return 0;
+}
+
+int PosixPlatform::Close(int handle) {
+  // The descriptor is released even when close reports an error; retrying could close a
+  // descriptor that another open has since been given.
+  return close(handle) == 0 ? 0 : errno;
+}
+
+LocalDate PosixPlatform::Today() {
+  std::time_t now = std::time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace vestralo

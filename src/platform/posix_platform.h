@@ -1,0 +1,43 @@
+// The host services on POSIX (Linux): the only place that includes the host's headers.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace vestralo {
+
+class PosixPlatform final : public Platform {
+ public:
+  /// Prepares the process for a run: a closed standard handle is opened on /dev/null (so that no
+  /// file the program opens can receive console output), SIGPIPE is ignored and SIGINT becomes
+  /// the break request.
+  PosixPlatform();
+
+  bool StdoutIsTerminal() override;
+  bool StdinIsTerminal() override;
+  void WriteStdout(std::string_view bytes) override;
+  void WriteStderr(std::string_view bytes) override;
+  void DiscardTypeAhead() override;
+  void Pause() override;
+  void WaitForKey() override;
+  std::int64_t MonotonicMillis() override;
+  bool TakeBreakRequest() override;
+
+  int DosVersion() override;
+  std::size_t PathLimit() override;
+  std::string WorkingDirectory(int& error) override;
+  int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
+  bool IsDirectory(const std::string& host_path) override;
+  int Exists(const std::string& host_path) override;
+
+  int Open(const std::string& host_path, Access access, int& handle) override;
+  int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+             std::size_t& moved) override;
+  int WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
+              std::size_t& moved) override;
+  int FileStamp(int handle, DosStamp& stamp) override;
+  int Close(int handle) override;
+
+  LocalDate Today() override;
+};
+
+}  // namespace vestralo

@@ -1,0 +1,18 @@
+// The command text and the values of its switches.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vestralo {
+
+/// The command text from the words after the program's name: cut at the first CR, leading
+/// blanks dropped, a-z raised; tabs, inner blanks and bytes from 80h up stay.
+std::string CommandText(std::string_view tail);
+
+/// The value of a switch such as "/F=": everything after its first occurrence, cut before the
+/// first blank; no other byte ends it. None when the switch is absent.
+std::optional<std::string> SwitchValue(std::string_view command_text, std::string_view name);
+
+}  // namespace vestralo

@@ -1,0 +1,87 @@
+#include "run/console.h"
+
+#include "run/cp437.h"
+#include "run/number_text.h"
+
+namespace vestralo {
+
+namespace {
+
+// Output waits at most about this long before it is written, so a person watching the report
+// on a terminal or through a pipe never waits long; holding it at all saves a system call per
+// item on directories of many small files.
+constexpr std::int64_t kHoldMillis = 100;
+constexpr std::size_t kHoldBytes = 64 * 1024;
+
+}  // namespace
+
+Console::Console(Platform& platform)
+    : platform_(platform),
+      kind_(platform.StdoutIsTerminal() ? OutputKind::Screen : OutputKind::Stream) {}
+
+Console::~Console() { Flush(); }
+
+void Console::PrintText(std::string_view text, Ending ending) {
+  int length = static_cast<int>(text.size());
+  if (column_ != 0 && column_ + length > kWidth) PutLineEnd();
+  Put(text);
+  column_ += length;
+  if (ending == Ending::LineEnd) PutLineEnd();
+}
+
+void Console::PrintNumber(float number) {
+  PrintText(NumberText(number) + " ", Ending::SameLine);
+}
+
+void Console::WriteDirect(std::string_view bytes) {
+  Put(bytes);
+  column_ += static_cast<int>(bytes.size());
+}
+
+void Console::DirectLineEnd() { PutLineEnd(); }
+
+void Console::Flush() {
+  if (held_.empty()) return;
+  platform_.WriteStdout(held_);
+  held_.clear();
+}
+
+void Console::Put(std::string_view bytes) {
+  if (held_.empty()) held_since_ = platform_.MonotonicMillis();
+  for (char byte : bytes) {
+    if (kind_ == OutputKind::Stream) {
+      // A line break inside an item still ends its line the way the report's lines end.
+      if (byte == '\r' || byte == '\n') {
+        held_ += "\r\n";
+      } else {
+        held_ += byte;
+      }
+      continue;
+    }
+    // The terminal may be wider than the report: a row ends after 80 characters all the
+    // same, and a line end right after the 80th still advances only one row.
+    if (screen_column_ == kWidth) {
+      held_ += "\r\n";
+      screen_column_ = 0;
+    }
+    held_ += Cp437Glyph(static_cast<unsigned char>(byte));
+    ++screen_column_;
+  }
+  FlushWhenHeldLong();
+}
+
+void Console::PutLineEnd() {
+  if (held_.empty()) held_since_ = platform_.MonotonicMillis();
+  held_ += "\r\n";
+  column_ = 0;
+  screen_column_ = 0;
+  FlushWhenHeldLong();
+}
+
+void Console::FlushWhenHeldLong() {
+  if (held_.size() >= kHoldBytes || platform_.MonotonicMillis() - held_since_ >= kHoldMillis) {
+    Flush();
+  }
+}
+
+}  // namespace vestralo

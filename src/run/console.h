@@ -1,0 +1,55 @@
+// The console writer: every line of the report goes through it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace vestralo {
+
+enum class Ending { LineEnd, SameLine };
+
+/// `Screen` when standard output is a terminal, else `Stream`; fixed at the start of the run.
+enum class OutputKind { Screen, Stream };
+
+class Console {
+ public:
+  static constexpr int kWidth = 80;
+
+  explicit Console(Platform& platform);
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  /// Prints the text as one item: a line end first when the item does not fit on a line that
+  /// already holds something, then its bytes, then a line end for `LineEnd`.
+  void PrintText(std::string_view text, Ending ending);
+  /// Prints the number's text and one blank as one item, on the same line.
+  void PrintNumber(float number);
+  /// Writes the bytes as they stand, with no fit rule: the break text, the key prompt and the
+  /// fatal message.
+  void WriteDirect(std::string_view bytes);
+  /// A line end written the same way.
+  void DirectLineEnd();
+  /// Hands all held output to standard output.
+  void Flush();
+
+  OutputKind kind() const { return kind_; }
+  int column() const { return column_; }
+
+ private:
+  void Put(std::string_view bytes);
+  void PutLineEnd();
+  void FlushWhenHeldLong();
+
+  Platform& platform_;
+  OutputKind kind_;
+  int column_ = 0;         // characters since the last line end
+  int screen_column_ = 0;  // where the cursor stands on its row, for the wrap past column 80
+  std::string held_;
+  std::int64_t held_since_ = 0;
+};
+
+}  // namespace vestralo

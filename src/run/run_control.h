@@ -1,0 +1,65 @@
+// The error state, the break check and every way the run ends.
+#pragma once
+
+#include <cstdint>
+
+#include "files/byte_channel.h"
+#include "platform/platform.h"
+#include "run/console.h"
+#include "run/run_error.h"
+
+namespace vestralo {
+
+class RunControl {
+ public:
+  RunControl(Platform& platform, Console& console, ChannelTable& channels)
+      : platform_(platform), console_(console), channels_(channels) {}
+
+  /// Registers the run's error report; the current error number becomes 0.
+  void OnError();
+  int ErrorNumber() const { return error_number_; }
+  /// Takes the raised error into the error report, or, when no report can take it (none is
+  /// registered, the report is running already, the run is ending, or the number marks an
+  /// internal failure), takes the fatal path, which ends the run.
+  void EnterErrorReport(const RunError& error);
+
+  /// The break check made before every step: a pending break request ends the run with
+  /// "*Break*" right after what stands on the line, and exit code 0.
+  void StepCheck();
+  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0.
+  [[noreturn]] void EndRun(int code);
+  [[noreturn]] void EndRun();
+
+  /// The end of the run, whichever way it was reached: closes every channel, asks for a key
+  /// after a break or a fatal error on a terminal, writes out the console. Returns the exit
+  /// code.
+  int Finish();
+
+  /// While one is held, a break request waits: the header rewrite is never split.
+  class BreakShield {
+   public:
+    explicit BreakShield(RunControl& control) : control_(control) { ++control_.shields_; }
+    ~BreakShield() { --control_.shields_; }
+    BreakShield(const BreakShield&) = delete;
+    BreakShield& operator=(const BreakShield&) = delete;
+
+   private:
+    RunControl& control_;
+  };
+
+ private:
+  [[noreturn]] void FatalPath(const RunError& error);
+  void WriteFatalMessage(const RunError& error);
+
+  Platform& platform_;
+  Console& console_;
+  ChannelTable& channels_;
+  int error_number_ = 0;
+  bool handler_registered_ = false;
+  bool in_handler_ = false;
+  bool ending_ = false;
+  int exit_code_ = 0;
+  int shields_ = 0;
+};
+
+}  // namespace vestralo
