@@ -50,7 +50,10 @@ std::string NumberText(float value) {
     if (exponent >= 0) {
       text += digits.substr(0, std::min(count, before_point));
       text.append(static_cast<std::size_t>(std::max(0, before_point - count)), '0');
-      if (count > before_point) text += "." + digits.substr(static_cast<std::size_t>(before_point));
+      if (count > before_point) {
+        text += '.';
+        text.append(digits, static_cast<std::size_t>(before_point));
+      }
     } else {
       text += ".";
       text.append(static_cast<std::size_t>(-exponent - 1), '0');
@@ -59,7 +62,10 @@ std::string NumberText(float value) {
     return text;
   }
   text += digits[0];
-  if (count > 1) text += "." + digits.substr(1);
+  if (count > 1) {
+    text += '.';
+    text.append(digits, 1);
+  }
   char tail[16];
   std::snprintf(tail, sizeof tail, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
   return text + tail;

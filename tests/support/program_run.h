@@ -1,0 +1,53 @@
+// Running the built program the way a user does, in a directory of its own, and looking at
+// every byte it wrote and left behind.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vestralo::test {
+
+struct ProgramResult {
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error
+  int exit_code = -1;
+};
+
+struct ProgramSetup {
+  std::vector<std::string> environment;  // NAME=VALUE pairs added to the program's environment
+  std::string stdin_path = "/dev/null";
+  std::string stdout_path;  // when set, standard output goes there instead of a pipe
+  std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
+};
+
+/// Runs the program (VESTRALO_BINARY) with the words in the directory and waits for it.
+ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
+                         const ProgramSetup& setup = {});
+
+/// A temporary directory that is removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  /// Every regular file below the directory with its bytes, by relative path.
+  std::map<std::string, std::string> Snapshot() const;
+
+ private:
+  std::string path_;
+};
+
+/// The report's lines joined with CR LF, as the program writes them to a file or pipe.
+std::string Lines(const std::vector<std::string>& lines);
+
+/// The report's first lines: an empty line, the banner and an empty line.
+std::string BannerLines();
+
+}  // namespace vestralo::test
