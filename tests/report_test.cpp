@@ -49,9 +49,16 @@ TEST(Report, HelpFormsWinOverEverythingAndTouchNothing) {
   TempDir dir;
   dir.Write("A.FAX", std::string(40, 'x'));
   auto before = dir.Snapshot();
-  for (std::vector<std::string> words :
-       {std::vector<std::string>{"/h"}, {"/H"}, {"/?"}, {"/HELP"}, {"X/HY"}, {"/F=A.FAX", "/h"},
-        {"-h"}, {"--help"}, {"-?"}, {"-n", "--help"}}) {
+  for (std::vector<std::string> words : {std::vector<std::string>{"/h"},
+                                         {"/H"},
+                                         {"/?"},
+                                         {"/HELP"},
+                                         {"X/HY"},
+                                         {"/F=A.FAX", "/h"},
+                                         {"-h"},
+                                         {"--help"},
+                                         {"-?"},
+                                         {"-n", "--help"}}) {
     ProgramResult result = RunProgram(words, dir.path());
     EXPECT_EQ(result.out, BannerLines() + kHelp) << words[0];
     EXPECT_EQ(result.exit_code, 0);
@@ -97,8 +104,8 @@ TEST(Report, PatternWithSwitchGluedOnEndsWithError64) {
   TempDir dir;
   dir.Write("A.FAX", kMarked);
   ProgramResult result = RunProgram({"/F=A.FAX/D=1"}, dir.path());
-  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking all A.FAX/D=1 since 1 days",
-                                                "Error # 64  occured"}));
+  EXPECT_EQ(result.out,
+            BannerLines() + Lines({" Checking all A.FAX/D=1 since 1 days", "Error # 64  occured"}));
   EXPECT_EQ(result.exit_code, 64);
 }
 
@@ -109,8 +116,9 @@ TEST(Report, BadPatternsAndDrives) {
   struct Case {
     std::string pattern;
     int error;
-  } cases[] = {{"A+B.FAX", 64}, {"A.B.C", 64}, {"ABCDEFGHIJ.FAX", 64}, {"..\\..\\...", 64},
-               {"\tQ.FAX", 64}, {"D:*.FAX", 68}, {"@:X", 68}};
+  } cases[] = {{"A+B.FAX", 64},     {"A.B.C", 64},   {"ABCDEFGHIJ.FAX", 64},
+               {"..\\..\\...", 64}, {"\tQ.FAX", 64}, {"D:*.FAX", 68},
+               {"@:X", 68}};
   for (const Case& c : cases) {
     ProgramResult result = RunProgram({"/F=" + c.pattern}, dir.path());
     EXPECT_EQ(result.out,
@@ -171,9 +179,10 @@ TEST(Report, NamesThatRaiseAlikeAreListedOnceByTheFirstHostName) {
   auto before = dir.Snapshot();
   ProgramResult result = RunProgram({}, dir.path());
   // "Y.fax" sorts before "y.fax", so the 40-byte file is the one found and adopted.
-  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax", "", " Checking Y.FAX", "",
-                                                "2-D coded Fax, adopting"}) +
-                            kEnd);
+  EXPECT_EQ(result.out,
+            BannerLines() +
+                Lines({" Checking *.fax", "", " Checking Y.FAX", "", "2-D coded Fax, adopting"}) +
+                kEnd);
   EXPECT_EQ(dir.Read("y.fax"), kMarked);
   EXPECT_NE(dir.Read("Y.fax"), before["Y.fax"]);
 }

@@ -16,7 +16,9 @@ int TwoDigits(const std::string& text, std::size_t at) {
 }
 
 // Two-digit years 80 to 99 are the 1900s; the others count from 2000.
-int FullYear(int two_digits) { return two_digits >= 80 && two_digits <= 99 ? 1900 + two_digits : 2000 + two_digits; }
+int FullYear(int two_digits) {
+  return two_digits >= 80 && two_digits <= 99 ? 1900 + two_digits : 2000 + two_digits;
+}
 
 std::chrono::year_month_day Date(int year, int month, int day) {
   return {std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
@@ -42,11 +44,10 @@ bool AgeFilter::AgeTest(RunContext& run, const FileName& file, std::string& date
   if (!file_date.ok()) return false;
   run.control.StepCheck();
   std::string today_text = TodayDateText(run.platform);
-  auto today = Date(FullYear(TwoDigits(today_text, 8)), TwoDigits(today_text, 0),
-                    TwoDigits(today_text, 3));
+  auto today =
+      Date(FullYear(TwoDigits(today_text, 8)), TwoDigits(today_text, 0), TwoDigits(today_text, 3));
   run.control.StepCheck();
-  double difference =
-      (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count();
+  double difference = (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count();
   return !(difference > limit_);
 }
 

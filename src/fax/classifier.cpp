@@ -39,8 +39,8 @@ Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t
   // end of the file, at a read failure or past the block, and is read by itself.
   while (!marked && position <= kSampleBound) {
     control.StepCheck();
-    std::int32_t want = std::min(kSampleBound + 1, (position / kDotInterval + 1) * kDotInterval) -
-                        position;
+    std::int32_t want =
+        std::min(kSampleBound + 1, (position / kDotInterval + 1) * kDotInterval) - position;
     std::span<const std::uint8_t> bytes = channels.ReadRun(kChannel, position + 1, want);
     zeros += static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), 0));
     position += static_cast<std::int32_t>(bytes.size());

@@ -138,8 +138,8 @@ std::size_t ChannelTable::Hold(Channel& channel, std::int64_t offset) {
   std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlockSize);
   if (channel.block_start != start) {
     channel.block_start = start;
-    channel.block_error = platform_.ReadAt(channel.handle, {channel.block.get(), kBlockSize},
-                                           start, channel.block_valid);
+    channel.block_error = platform_.ReadAt(channel.handle, {channel.block.get(), kBlockSize}, start,
+                                           channel.block_valid);
   }
   return static_cast<std::size_t>(offset - start);
 }

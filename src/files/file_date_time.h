@@ -10,8 +10,8 @@
 namespace vestralo {
 
 enum class DateResult {
-  Written,      // the first 17 characters of the buffer hold the file's date and time
-  NotRead,      // an ordinary failure: the buffer is as it was
+  Written,  // the first 17 characters of the buffer hold the file's date and time
+  NotRead,  // an ordinary failure: the buffer is as it was
 };
 
 /// Reads the file's date and time into the first 17 characters of the buffer; a buffer of 16

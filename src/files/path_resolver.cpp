@@ -62,10 +62,9 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
   std::iota(listing.order.begin(), listing.order.end(), std::size_t{0});
   // Entries are in host byte order already, so a stable sort keeps the first host name of
   // each raised name first.
-  std::stable_sort(listing.order.begin(), listing.order.end(),
-                   [&listing](std::size_t a, std::size_t b) {
-                     return listing.raised[a] < listing.raised[b];
-                   });
+  std::stable_sort(
+      listing.order.begin(), listing.order.end(),
+      [&listing](std::size_t a, std::size_t b) { return listing.raised[a] < listing.raised[b]; });
   return listing;
 }
 

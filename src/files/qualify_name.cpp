@@ -12,8 +12,8 @@ constexpr std::size_t kExtensionLength = 3;
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool IsRefused(unsigned char c) {
-  return c < 0x20 || std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) !=
-                         std::string_view::npos;
+  return c < 0x20 ||
+         std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 class Qualifier {
@@ -105,8 +105,8 @@ class Qualifier {
 QualifiedName QualifyName(std::string_view text, const std::string* current_directory,
                           std::size_t limit) {
   if (text.size() >= 2 && text[1] == ':') {
-    char drive = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A')
-                                                  : text[0];
+    char drive =
+        text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
     if (drive != 'C') RaiseError(68);
     text.remove_prefix(2);
   }

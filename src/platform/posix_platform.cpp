@@ -172,8 +172,8 @@ int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEn
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat info;
-      regular = fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(info.st_mode);
+      regular =
+          fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
     }
     entries.push_back({std::string(name), regular});
   }
@@ -265,8 +265,8 @@ int PosixPlatform::FileStamp(int handle, DosStamp& stamp) {
   }
   // A leap second reads as 58, the last even second of the minute.
   int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
-  stamp.date = static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) |
-                                          local.tm_mday);
+  stamp.date =
+      static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
   stamp.time =
       static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
   return 0;

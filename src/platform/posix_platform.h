@@ -5,7 +5,7 @@
 
 namespace vestralo {
 
-class PosixPlatform final : public Platform {
+class PosixPlatform : public Platform {
  public:
   /// Prepares the process for a run: a closed standard handle is opened on /dev/null (so that no
   /// file the program opens can receive console output), SIGPIPE is ignored and SIGINT becomes

@@ -29,9 +29,7 @@ void Console::PrintText(std::string_view text, Ending ending) {
   if (ending == Ending::LineEnd) PutLineEnd();
 }
 
-void Console::PrintNumber(float number) {
-  PrintText(NumberText(number) + " ", Ending::SameLine);
-}
+void Console::PrintNumber(float number) { PrintText(NumberText(number) + " ", Ending::SameLine); }
 
 void Console::WriteDirect(std::string_view bytes) {
   Put(bytes);

@@ -1,0 +1,59 @@
+// The real host services with faults put in on purpose, the console captured, and a log of
+// the file calls, so a test can say which call fails, with which errno, and what was written.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/posix_platform.h"
+
+namespace vestralo::test {
+
+enum class Call { Open, ReadAt, WriteAt, Close, FileStamp, ListDirectory, Exists };
+
+struct Fault {
+  Call call;
+  int nth = 1;    // the first call of that kind to fail, counted from 1
+  int error = 0;  // the errno it fails with
+  bool from_then_on = false;
+  std::size_t moved = 0;  // for ReadAt and WriteAt: bytes moved before the failure
+};
+
+class FaultPlatform : public PosixPlatform {
+ public:
+  /// `working_directory` stands for the host's, so a run can work in a test's directory.
+  explicit FaultPlatform(std::string working_directory)
+      : working_directory_(std::move(working_directory)) {}
+
+  std::vector<Fault> faults;
+  /// Called before every file call, with the call and its path (empty for calls on a handle).
+  std::function<void(Call, const std::string&)> before;
+  std::string out;               // everything written to standard output
+  std::vector<std::string> log;  // "open PATH", "write OFFSET BYTE", "close"
+  bool break_at_next_check = false;
+
+  bool StdoutIsTerminal() override { return false; }
+  bool StdinIsTerminal() override { return false; }
+  void WriteStdout(std::string_view bytes) override { out += bytes; }
+  bool TakeBreakRequest() override;
+  std::string WorkingDirectory(int& error) override;
+  int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
+  int Exists(const std::string& host_path) override;
+  int Open(const std::string& host_path, Access access, int& handle) override;
+  int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+             std::size_t& moved) override;
+  int WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
+              std::size_t& moved) override;
+  int FileStamp(int handle, DosStamp& stamp) override;
+  int Close(int handle) override;
+
+ private:
+  /// Counts the call and returns the fault that hits it, if any.
+  const Fault* Hit(Call call, const std::string& path);
+
+  std::string working_directory_;
+  int counts_[7] = {};
+};
+
+}  // namespace vestralo::test
