@@ -1,0 +1,132 @@
+// "/D=" with "today" fixed by libfaketime and file times set for each case.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+const std::string kMarked = std::string(14, 'x') + "\x02";
+
+// Seconds since the epoch of a UTC date at noon.
+std::time_t Noon(int year, unsigned month, unsigned day) {
+  using namespace std::chrono;
+  sys_days date =
+      year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
+  return static_cast<std::time_t>(duration_cast<seconds>(date.time_since_epoch()).count()) +
+         12 * 3600;
+}
+
+void SetFileTime(const std::string& path, std::time_t when) {
+  struct timespec times[2] = {{when, 0}, {when, 0}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// NO_FAKE_STAT keeps the files' own times: only "today" is faked.
+ProgramSetup Today(const std::string& date) {
+  ProgramSetup setup;
+  setup.environment = {"TZ=UTC", std::string("LD_PRELOAD=") + kFakeTime,
+                       "FAKETIME=" + date + " 12:00:00", "NO_FAKE_STAT=1",
+                       "ASAN_OPTIONS=verify_asan_link_order=0"};
+  return setup;
+}
+
+std::string CheckedBlock(const std::string& name) {
+  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
+}
+
+class AgeLimit : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+  }
+};
+
+TEST_F(AgeLimit, CalendarDaysDecide) {
+  struct Case {
+    std::string what;
+    std::string today;
+    std::string days;
+    std::time_t file_time;
+    bool checked;
+  } cases[] = {
+      {"yesterday", "2026-03-15", "1", Noon(2026, 3, 14), true},
+      {"two days ago", "2026-03-15", "1", Noon(2026, 3, 13), false},
+      {"at the limit", "2026-03-15", "2", Noon(2026, 3, 13), true},
+      {"across a month's end", "2026-02-01", "1", Noon(2026, 1, 31), true},
+      {"across February of a leap year", "2024-03-15", "15", Noon(2024, 2, 29), true},
+      {"one past the limit after a leap day", "2024-03-15", "14", Noon(2024, 2, 29), false},
+      {"across a year's end", "2027-01-01", "1", Noon(2026, 12, 31), true},
+      {"across the century", "2000-01-02", "2", Noon(1999, 12, 31), true},
+      {"across the century, one past", "2000-01-02", "1", Noon(1999, 12, 31), false},
+      {"a future file", "2026-03-15", "1", Noon(2026, 6, 1), true},
+      {"no limit at 0", "2026-03-15", "0", Noon(1990, 1, 1), true},
+      {"no limit below 0", "2026-03-15", "-2", Noon(1990, 1, 1), true},
+      {"empty days text", "2026-03-15", "", Noon(1990, 1, 1), true},
+      {"fraction honoured", "2026-03-15", "1.5", Noon(2026, 3, 14), true},
+      {"fraction honoured, two days", "2026-03-15", "1.5", Noon(2026, 3, 13), false},
+      {"a limit beyond the help's range", "2026-03-15", "70000", Noon(1990, 1, 1), true},
+      {"before 1980 counts as 1980-01-01", "2026-03-15", "16875", 0, true},
+      {"before 1980, one past", "2026-03-15", "16874", 0, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", kMarked);
+    SetFileTime(dir / "A.FAX", c.file_time);
+    ProgramResult result = RunProgram({"/D=" + c.days}, dir.path(), Today(c.today));
+    EXPECT_EQ(result.out, BannerLines() + Lines({" Checking all *.fax since " + c.days + " days"}) +
+                              (c.checked ? CheckedBlock("A.FAX") : Lines({""})) +
+                              Lines({"", "have fun"}))
+        << c.what;
+    EXPECT_EQ(result.exit_code, 0) << c.what;
+  }
+}
+
+TEST_F(AgeLimit, UnreadableDateSkipsTheFileAndLaterFilesKeepTheirOwnDates) {
+  TempDir dir;
+  dir.Write("A.FAX", kMarked);
+  dir.Write("B.FAX", kMarked);
+  SetFileTime(dir / "A.FAX", Noon(2026, 3, 15));
+  SetFileTime(dir / "B.FAX", Noon(2026, 3, 15));
+  // A.FAX cannot be opened for reading while another process holds an exclusive lock on it.
+  int fd = open((dir / "A.FAX").c_str(), O_RDONLY);
+  flock(fd, LOCK_EX);
+  ProgramResult result = RunProgram({"/D=1"}, dir.path(), Today("2026-03-15"));
+  close(fd);
+  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking all *.fax since 1 days", ""}) +
+                            CheckedBlock("B.FAX") + Lines({"", "have fun"}));
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST_F(AgeLimit, DateComesFromTheFileInTheDirectoryThePatternNames) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "INBOX");
+  dir.Write("INBOX/A.FAX", kMarked);
+  dir.Write("A.FAX", kMarked);
+  SetFileTime(dir / "INBOX/A.FAX", Noon(2026, 3, 1));
+  SetFileTime(dir / "A.FAX", Noon(2026, 3, 15));
+  ProgramResult result = RunProgram({"/F=INBOX\\*.FAX", "/D=3"}, dir.path(), Today("2026-03-15"));
+  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking all INBOX\\*.FAX since 3 days", ""}) +
+                            Lines({"", "have fun"}));
+}
+
+TEST_F(AgeLimit, DaysTextsThatCannotBeReadEndBeforeTheSummaryLine) {
+  TempDir dir;
+  for (auto [days, code] : {std::pair{"1E40", 6}, {"1E400", 6}, {"1.5%", 13}, {"70000%", 13}}) {
+    ProgramResult result = RunProgram({std::string("/D=") + days}, dir.path());
+    EXPECT_EQ(result.out, BannerLines() + Lines({"Error # " + std::to_string(code) + "  occured"}))
+        << days;
+    EXPECT_EQ(result.exit_code, code);
+  }
+}
+
+}  // namespace
+}  // namespace vestralo::test
