@@ -22,7 +22,7 @@ void Adopt(RunContext& run, const FileName& file) {
   run.console.PrintText(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                         Ending::LineEnd);
   control.StepCheck();
-  channels.OpenChannel(file, kChannel, dry_run ? Access::ReadOnly : Access::ReadWrite);
+  channels.OpenChannel(file, kChannel, dry_run ? Access::DryReadWrite : Access::ReadWrite);
   {
     RunControl::BreakShield shield(control);
     std::uint8_t old_byte = channels.ReadAt(kChannel, 13);

@@ -9,7 +9,8 @@ namespace vestralo {
 /// Prints the adoption's lines and rewrites the header in place, each byte by its own
 /// positioned write, in this order: byte 13 becomes 4 unless it reads as a number of 2 or more,
 /// byte 15 becomes 2 (the mark), byte 16 becomes 0. A break waits until the file is closed
-/// again. In a dry run the file is opened read-only and nothing is written.
+/// again. A dry run opens the file read-only, meets the errors that the open for writing would
+/// meet, and writes nothing.
 void Adopt(RunContext& run, const FileName& file);
 
 }  // namespace vestralo

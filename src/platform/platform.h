@@ -12,7 +12,9 @@
 
 namespace vestralo {
 
-enum class Access { ReadOnly, ReadWrite };
+/// `DryReadWrite` opens read-only, but is refused wherever a `ReadWrite` open would be: a dry
+/// run meets the same errors as the run it stands for, and writes nothing.
+enum class Access { ReadOnly, ReadWrite, DryReadWrite };
 
 /// One entry of a host directory. `regular` is true only for a regular file that is not a
 /// symbolic link.
@@ -84,6 +86,8 @@ class Platform {
   /// A `ReadOnly` handle holds a shared, a `ReadWrite` handle an exclusive lock while it is
   /// open; a lock that another process holds gives EWOULDBLOCK. A `ReadWrite` open of a file
   /// whose owner write bit is clear, or an open of anything but a regular file, gives EACCES.
+  /// A `DryReadWrite` handle holds the locks of a `ReadWrite` one where it can without write
+  /// access (an exclusive flock(2), a shared record lock after testing for a conflicting one).
   /// Returns 0 and the handle, or an errno.
   virtual int Open(const std::string& host_path, Access access, int& handle) = 0;
   /// Reads up to buffer.size() bytes at the 0-based offset; `moved` is the number read, fewer

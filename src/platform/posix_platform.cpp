@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,12 +49,28 @@ int LockWholeFile(int fd, Access access) {
     if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
   }
   struct flock record = {};
-  record.l_type = access == Access::ReadOnly ? F_RDLCK : F_WRLCK;
   record.l_whence = SEEK_SET;
+  if (access == Access::DryReadWrite) {
+    // A write lock needs write access: ask whether one could be had instead.
+    record.l_type = F_WRLCK;
+    if (fcntl(fd, F_OFD_GETLK, &record) != 0) return errno;
+    if (record.l_type != F_UNLCK) return EWOULDBLOCK;
+    record = {};
+    record.l_whence = SEEK_SET;
+  }
+  record.l_type = access == Access::ReadWrite ? F_WRLCK : F_RDLCK;
   while (fcntl(fd, F_OFD_SETLK, &record) != 0) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
   }
+  return 0;
+}
+
+// What refuses a read-write open of the file besides its owner write bit.
+int WriteRefusal(const std::string& host_path, int fd) {
+  struct statvfs volume;
+  if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return EROFS;
+  if (access(host_path.c_str(), W_OK) != 0) return errno;
   return 0;
 }
 
@@ -190,7 +207,7 @@ int PosixPlatform::Exists(const std::string& host_path) {
 }
 
 int PosixPlatform::Open(const std::string& host_path, Access access, int& handle) {
-  int flags = (access == Access::ReadOnly ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_CLOEXEC |
+  int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
               O_NONBLOCK | O_NOCTTY;
   int fd;
   // Reading a fax must not change its access time where the host lets us say so.
@@ -204,8 +221,11 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
   struct stat info;
   if (fstat(fd, &info) != 0) return CloseKeepingErrno(fd, errno);
   if (!S_ISREG(info.st_mode)) return CloseKeepingErrno(fd, EACCES);
-  if (access == Access::ReadWrite && (info.st_mode & S_IWUSR) == 0) {
+  if (access != Access::ReadOnly && (info.st_mode & S_IWUSR) == 0) {
     return CloseKeepingErrno(fd, EACCES);
+  }
+  if (access == Access::DryReadWrite) {
+    if (int error = WriteRefusal(host_path, fd); error != 0) return CloseKeepingErrno(fd, error);
   }
   if (int error = LockWholeFile(fd, access); error != 0) return CloseKeepingErrno(fd, error);
   handle = fd;

@@ -35,7 +35,7 @@ int FaultPlatform::Exists(const std::string& host_path) {
 }
 
 int FaultPlatform::Open(const std::string& host_path, Access access, int& handle) {
-  log.push_back((access == Access::ReadOnly ? "open-read " : "open-write ") + host_path);
+  log.push_back((access == Access::ReadWrite ? "open-write " : "open-read ") + host_path);
   if (const Fault* fault = Hit(Call::Open, host_path)) return fault->error;
   return PosixPlatform::Open(host_path, access, handle);
 }
