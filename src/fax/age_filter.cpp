@@ -47,7 +47,8 @@ bool AgeFilter::AgeTest(RunContext& run, const FileName& file, std::string& date
   auto today =
       Date(FullYear(TwoDigits(today_text, 8)), TwoDigits(today_text, 0), TwoDigits(today_text, 3));
   run.control.StepCheck();
-  double difference = (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count();
+  auto difference = static_cast<double>(
+      (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count());
   return !(difference > limit_);
 }
 

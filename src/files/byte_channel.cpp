@@ -13,7 +13,7 @@ namespace vestralo {
 namespace {
 
 // Large enough for the whole sampled range of a fax file in one read.
-constexpr std::size_t kBlockSize = 32 * 1024;
+constexpr std::size_t kBlockSize = std::size_t{32} * 1024;
 constexpr int kMaxChannel = 255;
 
 [[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path) {

@@ -1,6 +1,7 @@
 #include "platform/code_place.h"
 
-extern "C" char __executable_start;  // laid down by the linker at the image's first byte
+// Laid down by the linker at the image's first byte.
+extern "C" char __executable_start;  // NOLINT(bugprone-reserved-identifier)
 
 namespace vestralo {
 

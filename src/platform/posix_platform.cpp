@@ -68,7 +68,7 @@ int LockWholeFile(int fd, Access access) {
 
 // What refuses a read-write open of the file besides its owner write bit.
 int WriteRefusal(const std::string& host_path, int fd) {
-  struct statvfs volume;
+  struct statvfs volume = {};
   if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return EROFS;
   if (access(host_path.c_str(), W_OK) != 0) return errno;
   return 0;
@@ -124,13 +124,13 @@ void PosixPlatform::DiscardTypeAhead() {
 }
 
 void PosixPlatform::Pause() {
-  struct timespec pause = {0, 100 * 1000 * 1000};
+  struct timespec pause = {0, 100L * 1000 * 1000};
   while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
 }
 
 void PosixPlatform::WaitForKey() {
-  struct termios saved;
+  struct termios saved = {};
   bool have_terminal = tcgetattr(STDIN_FILENO, &saved) == 0;
   if (have_terminal) {
     struct termios raw = saved;
@@ -146,7 +146,7 @@ void PosixPlatform::WaitForKey() {
 }
 
 std::int64_t PosixPlatform::MonotonicMillis() {
-  struct timespec now;
+  struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
@@ -188,7 +188,7 @@ int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEn
     if (name == "." || name == "..") continue;
     bool regular = entry->d_type == DT_REG;
     if (entry->d_type == DT_UNKNOWN) {
-      struct stat info;
+      struct stat info = {};
       regular =
           fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
     }
@@ -197,12 +197,12 @@ int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEn
 }
 
 bool PosixPlatform::IsDirectory(const std::string& host_path) {
-  struct stat info;
+  struct stat info = {};
   return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int PosixPlatform::Exists(const std::string& host_path) {
-  struct stat info;
+  struct stat info = {};
   return lstat(host_path.c_str(), &info) == 0 ? 0 : errno;
 }
 
@@ -218,7 +218,7 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
     }
   }
   if (fd < 0) return errno;
-  struct stat info;
+  struct stat info = {};
   if (fstat(fd, &info) != 0) return CloseKeepingErrno(fd, errno);
   if (!S_ISREG(info.st_mode)) return CloseKeepingErrno(fd, EACCES);
   if (access != Access::ReadOnly && (info.st_mode & S_IWUSR) == 0) {
@@ -265,9 +265,9 @@ int PosixPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std:
 }
 
 int PosixPlatform::FileStamp(int handle, DosStamp& stamp) {
-  struct stat info;
+  struct stat info = {};
   if (fstat(handle, &info) != 0) return errno;
-  struct tm local;
+  struct tm local = {};
   if (localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return EOVERFLOW;
   int year = local.tm_year + 1900;
   if (year < 1980) {
@@ -300,7 +300,7 @@ int PosixPlatform::Close(int handle) {
 
 LocalDate PosixPlatform::Today() {
   std::time_t now = std::time(nullptr);
-  struct tm local;
+  struct tm local = {};
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }

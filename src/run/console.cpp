@@ -11,7 +11,7 @@ namespace {
 // on a terminal or through a pipe never waits long; holding it at all saves a system call per
 // item on directories of many small files.
 constexpr std::int64_t kHoldMillis = 100;
-constexpr std::size_t kHoldBytes = 64 * 1024;
+constexpr std::size_t kHoldBytes = std::size_t{64} * 1024;
 
 }  // namespace
 
