@@ -14,6 +14,7 @@
 #include <climits>
 #include <ctime>
 #include <memory>
+#include <string>
 
 namespace vestralo {
 
@@ -74,6 +75,14 @@ int WriteRefusal(const std::string& host_path, int fd) {
   return 0;
 }
 
+// Whether the terminal on the descriptor turns each LF it is sent into CR LF itself, as a
+// terminal does unless told otherwise.
+bool TerminalAddsCr(int fd) {
+  struct termios settings = {};
+  return tcgetattr(fd, &settings) == 0 && (settings.c_oflag & OPOST) != 0 &&
+         (settings.c_oflag & ONLCR) != 0;
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -83,6 +92,8 @@ struct DirCloser {
 PosixPlatform::PosixPlatform() {
   FillStandardHandles();
   signal(SIGPIPE, SIG_IGN);
+  // A write past the file size limit must fail as a full disk, not kill the run mid-way.
+  signal(SIGXFSZ, SIG_IGN);
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   action.sa_flags = SA_RESTART;
@@ -95,6 +106,19 @@ bool PosixPlatform::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 bool PosixPlatform::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
 void PosixPlatform::WriteStdout(std::string_view bytes) {
+  // A line end is CR LF on the screen as in a file. A terminal that adds the CR itself would get
+  // CR CR LF, so it is sent the LF alone. On a terminal the console sends a CR only as part of a
+  // line end: every other control byte goes out as its glyph.
+  std::string terminal_bytes;
+  if (TerminalAddsCr(STDOUT_FILENO)) {
+    terminal_bytes.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] != '\r' || i + 1 == bytes.size() || bytes[i + 1] != '\n') {
+        terminal_bytes += bytes[i];
+      }
+    }
+    bytes = terminal_bytes;
+  }
   while (!bytes.empty()) {
     ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (written > 0) {
