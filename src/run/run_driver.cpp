@@ -3,8 +3,10 @@
 #include <array>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "fax/adoption.h"
+#include "fax/adoption_gate.h"
 #include "fax/age_filter.h"
 #include "fax/classifier.h"
 #include "run/command_text.h"
@@ -33,9 +35,12 @@ void CheckFile(RunContext& run, const FileName& file) {
   Print(run, " Checking ", Ending::SameLine);
   Print(run, file.name, Ending::LineEnd);
   control.StepCheck();
-  Verdict verdict = Classify(run, file, nullptr);
+  std::vector<std::uint8_t> sample;
+  Verdict verdict = Classify(run, file, run.options.verify ? &sample : nullptr);
   control.StepCheck();
-  if (verdict == Verdict::Coded2D) Adopt(run, file);
+  if (verdict != Verdict::Coded2D) return;
+  if (run.options.verify && !ConfirmCoding(run, sample)) return;
+  Adopt(run, file);
 }
 
 void Steps(RunContext& run, std::string_view tail) {

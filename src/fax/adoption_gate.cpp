@@ -1,0 +1,39 @@
+#include "fax/adoption_gate.h"
+
+#include <string_view>
+
+#include "fax/coding_check.h"
+
+namespace vestralo {
+
+namespace {
+
+std::string_view NotAdoptedText(CodingCheck check) {
+  switch (check) {
+    case CodingCheck::TiffFile:
+      return "2-D coded Fax, not adopted: TIFF file";
+    case CodingCheck::OneDimensional:
+      return "2-D coded Fax, not adopted: data is 1-D coded";
+    case CodingCheck::DataInHeader:
+      return "2-D coded Fax, not adopted: data starts inside the header";
+    case CodingCheck::NoGroup3Data:
+    case CodingCheck::Confirmed:
+      break;
+  }
+  return "2-D coded Fax, not adopted: no Group 3 data found";
+}
+
+}  // namespace
+
+bool ConfirmCoding(RunContext& run, std::span<const std::uint8_t> sample) {
+  run.control.StepCheck();
+  CodingCheck check = CheckCoding(sample);
+  if (check == CodingCheck::Confirmed) return true;
+  run.control.StepCheck();
+  run.console.PrintText("", Ending::LineEnd);
+  run.control.StepCheck();
+  run.console.PrintText(NotAdoptedText(check), Ending::LineEnd);
+  return false;
+}
+
+}  // namespace vestralo
