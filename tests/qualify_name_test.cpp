@@ -1,0 +1,184 @@
+#include "files/qualify_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "run/run_error.h"
+
+namespace vestralo {
+namespace {
+
+constexpr std::size_t kHostLimit = 4095;
+
+// The error number the qualification raises, 0 when it raises none.
+int ErrorOf(std::string_view text, const std::string* current, std::size_t limit = kHostLimit) {
+  try {
+    QualifyName(text, current, limit);
+  } catch (const RunError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+struct QualifyCase {
+  std::string text;
+  std::string current;  // the working directory in its "\dir\dir" form
+  std::string qualified;
+  bool wildcard;
+};
+
+class QualifyNameTable : public testing::TestWithParam<QualifyCase> {};
+
+TEST_P(QualifyNameTable, BuildsTheFullPath) {
+  const QualifyCase& c = GetParam();
+  QualifiedName qualified = QualifyName(c.text, &c.current, kHostLimit);
+  EXPECT_EQ(qualified.text, c.qualified) << '"' << c.text << '"';
+  EXPECT_EQ(qualified.wildcard, c.wildcard) << '"' << c.text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DriveAndDirectory, QualifyNameTable,
+    testing::Values(QualifyCase{"X.FAX", "\\FAX", "C:\\FAX\\X.FAX", false},
+                    QualifyCase{"x.fax", "\\", "C:\\X.FAX", false},
+                    QualifyCase{"C:X.FAX", "\\FAX", "C:\\FAX\\X.FAX", false},
+                    QualifyCase{"c:x.fax", "\\FAX", "C:\\FAX\\X.FAX", false},
+                    QualifyCase{"C:\\X.FAX", "\\FAX", "C:\\X.FAX", false},
+                    QualifyCase{"C:/X.FAX", "\\FAX", "C:/X.FAX", false},
+                    QualifyCase{"\\IN\\X.FAX", "\\FAX", "C:\\IN\\X.FAX", false},
+                    QualifyCase{"/in/x.fax", "\\FAX", "C:/IN/X.FAX", false},
+                    QualifyCase{"", "\\FAX", "C:\\FAX\\", false},
+                    QualifyCase{"C:", "\\FAX", "C:\\FAX\\", false},
+                    QualifyCase{"C:", "\\", "C:\\", false},
+                    QualifyCase{"\\", "\\FAX", "C:\\", false},
+                    // The working directory keeps its bytes: no raising, no 8.3 cut.
+                    QualifyCase{"a.fax", "\\work\\Long Directory.name",
+                                "C:\\work\\Long Directory.name\\A.FAX", false},
+                    QualifyCase{"a.fax", "\\d\xc3\xa9j\xc3\xa0", "C:\\d\xc3\xa9j\xc3\xa0\\A.FAX",
+                                false},
+                    QualifyCase{"in/out\\x", "\\", "C:\\IN/OUT\\X", false}));
+
+// a-z are raised; every other accepted byte, the blank and bytes from 80h up, is copied.
+INSTANTIATE_TEST_SUITE_P(
+    Characters, QualifyNameTable,
+    testing::Values(QualifyCase{"a b.fax", "\\", "C:\\A B.FAX", false},
+                    QualifyCase{"\x82\xe1.fax", "\\", "C:\\\x82\xe1.FAX", false},
+                    QualifyCase{"!#$%&'().-_@", "\\", "C:\\!#$%&'().-_@", false},
+                    QualifyCase{"{}~^`\x7f", "\\", "C:\\{}~^`\x7f", false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    DotComponents, QualifyNameTable,
+    testing::Values(
+        QualifyCase{".", "\\FAX", "C:\\FAX\\", false}, QualifyCase{"..", "\\FAX", "C:\\", false},
+        QualifyCase{"..\\X.FAX", "\\FAX\\IN", "C:\\FAX\\X.FAX", false},
+        QualifyCase{"../x.fax", "\\work\\main", "C:\\work\\X.FAX", false},
+        QualifyCase{".\\X.FAX", "\\FAX", "C:\\FAX\\X.FAX", false},
+        QualifyCase{"A\\.\\B", "\\", "C:\\A\\B", false},
+        QualifyCase{"A\\..\\B", "\\", "C:\\B", false}, QualifyCase{"A/../B", "\\", "C:\\B", false},
+        QualifyCase{"A\\B\\..\\..\\C", "\\", "C:\\C", false},
+        QualifyCase{"\\A\\..", "\\FAX", "C:\\", false}, QualifyCase{"A\\.", "\\", "C:\\A\\", false},
+        QualifyCase{"*\\..", "\\", "C:\\", false}));
+
+// The name before the point holds 8 bytes; a 9th starts the extension, which holds 3.
+INSTANTIATE_TEST_SUITE_P(
+    ShortForm, QualifyNameTable,
+    testing::Values(QualifyCase{"ABCDEFGHIJ", "\\", "C:\\ABCDEFGH.IJ", false},
+                    QualifyCase{"abcdefghijklm", "\\", "C:\\ABCDEFGH.IJK", false},
+                    QualifyCase{"ABCDEFGH.FAX", "\\", "C:\\ABCDEFGH.FAX", false},
+                    QualifyCase{"A.FAXES", "\\", "C:\\A.FAX", false},
+                    QualifyCase{"LONGDIRECTORY\\X.FAX", "\\", "C:\\LONGDIRE.CTO\\X.FAX", false},
+                    QualifyCase{"A.", "\\", "C:\\A.", false},
+                    QualifyCase{"ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false}));
+
+// Only the last component's wildcard is reported.
+INSTANTIATE_TEST_SUITE_P(Wildcards, QualifyNameTable,
+                         testing::Values(QualifyCase{"*.fax", "\\", "C:\\*.FAX", true},
+                                         QualifyCase{"A?.FAX", "\\", "C:\\A?.FAX", true},
+                                         QualifyCase{"A.FA?", "\\", "C:\\A.FA?", true},
+                                         QualifyCase{"*\\A.FAX", "\\", "C:\\*\\A.FAX", false},
+                                         QualifyCase{"IN\\*.*", "\\", "C:\\IN\\*.*", true},
+                                         QualifyCase{"IN\\*\\", "\\", "C:\\IN\\*\\", false},
+                                         QualifyCase{"ABCDEFGH*", "\\", "C:\\ABCDEFGH.*", true}));
+
+struct RefusedCase {
+  std::string text;
+  int error;
+};
+
+class QualifyNameErrors : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(QualifyNameErrors, RaisesTheError) {
+  std::string current = "\\FAX";
+  EXPECT_EQ(ErrorOf(GetParam().text, &current), GetParam().error) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, QualifyNameErrors,
+                         testing::Values(RefusedCase{"D:X.FAX", 68}, RefusedCase{"d:", 68},
+                                         RefusedCase{"A:\\X", 68}, RefusedCase{"Z:", 68},
+                                         RefusedCase{"@:X", 68}, RefusedCase{"1:X", 68},
+                                         RefusedCase{"::X", 68},
+                                         // A ":" anywhere but second is a refused character.
+                                         RefusedCase{"CC:X", 64}, RefusedCase{"C:X:", 64},
+                                         RefusedCase{":", 64}));
+
+INSTANTIATE_TEST_SUITE_P(
+    BadComponents, QualifyNameErrors,
+    testing::Values(RefusedCase{"\\..", 64}, RefusedCase{"C:\\..\\X", 64},
+                    RefusedCase{"..\\..", 64}, RefusedCase{"A\\..\\..\\..", 64},
+                    RefusedCase{"...", 64}, RefusedCase{".A", 64}, RefusedCase{"..A", 64},
+                    RefusedCase{".FAX", 64}, RefusedCase{"A\\.B\\C", 64}, RefusedCase{"A.B.C", 64},
+                    RefusedCase{"A..B", 64}, RefusedCase{"ABCDEFGHIJ.FAX", 64},
+                    RefusedCase{"ABCDEFGHI.", 64},
+                    // The search refuses A.FAX/D=1: the slash separates and D=1 holds "=".
+                    RefusedCase{"A.FAX/D=1", 64}));
+
+class RefusedCharacters : public testing::TestWithParam<char> {};
+
+TEST_P(RefusedCharacters, RaiseBadFileName) {
+  std::string current = "\\FAX";
+  std::string text = std::string("XA") + GetParam() + "B.FAX";
+  EXPECT_EQ(ErrorOf(text, &current), 64) << "byte " << static_cast<int>(GetParam());
+  EXPECT_EQ(ErrorOf("\\DIR" + std::string(1, GetParam()) + "\\X", &current), 64);
+}
+
+INSTANTIATE_TEST_SUITE_P(Punctuation, RefusedCharacters,
+                         testing::Values('"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'));
+INSTANTIATE_TEST_SUITE_P(ControlBytes, RefusedCharacters,
+                         testing::Values('\0', '\x01', '\t', '\n', '\r', '\x1b', '\x1f'));
+
+TEST(QualifyNameTest, NeedsTheWorkingDirectoryOnlyForARelativeText) {
+  EXPECT_EQ(ErrorOf("X.FAX", nullptr), 68);
+  EXPECT_EQ(ErrorOf("C:X.FAX", nullptr), 68);
+  EXPECT_EQ(ErrorOf("", nullptr), 68);
+  EXPECT_EQ(ErrorOf("D:\\X", nullptr), 68);
+  EXPECT_EQ(QualifyName("\\IN\\X.FAX", nullptr, kHostLimit).text, "C:\\IN\\X.FAX");
+  EXPECT_EQ(QualifyName("C:/X.FAX", nullptr, kHostLimit).text, "C:/X.FAX");
+}
+
+// The limit applies to the whole qualified text, working directory included.
+TEST(QualifyNameTest, RefusesAResultLongerThanTheLimit) {
+  std::string current = "\\" + std::string(4079, 'D');
+  // "C:", the directory, "\" and 12 bytes: 4095.
+  EXPECT_EQ(QualifyName("ABCDEFGH.FAX", &current, kHostLimit).text.size(), 4095u);
+  EXPECT_EQ(ErrorOf("A\\ABCDEFGH.FA", &current), 64);
+  EXPECT_EQ(ErrorOf("ABCDEFGH.FAX", &current, 4094), 64);
+
+  std::string deep;
+  for (int i = 0; i < 454; ++i) deep += "ABCDEFGH\\";
+  std::string root = "\\";
+  EXPECT_EQ(QualifyName(deep + "ABCDEF", &root, kHostLimit).text.size(), 4095u);
+  EXPECT_EQ(ErrorOf(deep + "ABCDEFG", &root), 64);
+}
+
+TEST(DosDirectoryTest, WritesTheHostPathWithBackslashes) {
+  EXPECT_EQ(DosDirectory("/"), "\\");
+  EXPECT_EQ(DosDirectory("/work/main"), "\\work\\main");
+  EXPECT_EQ(DosDirectory("/work/main/"), "\\work\\main");
+  EXPECT_EQ(DosDirectory("//work//main"), "\\work\\main");
+  EXPECT_EQ(DosDirectory("/Fax Files/r\xc3\xa9seau.d"), "\\Fax Files\\r\xc3\xa9seau.d");
+  EXPECT_EQ(DosDirectory("/a\\b"), "\\a\\b");
+}
+
+}  // namespace
+}  // namespace vestralo
