@@ -14,6 +14,23 @@ constexpr std::int32_t kSampleBound = 25000;
 constexpr std::int32_t kDotInterval = 500;
 constexpr int kThreshold = 50;
 
+// Written so that the compiler counts many bytes at a time: the sampled range is most of the
+// work a file costs.
+// Written so that the compiler counts many bytes at a time, in one-byte lanes that cannot
+// overflow within a stretch of 240: the sampled range is most of the work a file costs.
+std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kStretch = 240;  // whole 16-byte vectors
+  std::int32_t zeros = 0;
+  while (!bytes.empty()) {
+    std::span<const std::uint8_t> stretch = bytes.first(std::min(kStretch, bytes.size()));
+    std::uint8_t count = 0;
+    for (std::uint8_t byte : stretch) count = static_cast<std::uint8_t>(count + (byte == 0));
+    zeros += count;
+    bytes = bytes.subspan(stretch.size());
+  }
+  return zeros;
+}
+
 }  // namespace
 
 Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t>* sample) {
@@ -42,7 +59,7 @@ Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t
     std::int32_t want =
         std::min(kSampleBound + 1, (position / kDotInterval + 1) * kDotInterval) - position;
     std::span<const std::uint8_t> bytes = channels.ReadRun(kChannel, position + 1, want);
-    zeros += static_cast<std::int32_t>(std::count(bytes.begin(), bytes.end(), 0));
+    zeros += CountZeros(bytes);
     position += static_cast<std::int32_t>(bytes.size());
     if (sample != nullptr) sample->insert(sample->end(), bytes.begin(), bytes.end());
     if (static_cast<std::int32_t>(bytes.size()) < want) {

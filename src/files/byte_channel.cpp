@@ -12,8 +12,8 @@ namespace vestralo {
 
 namespace {
 
-// Large enough for the whole sampled range of a fax file in one read.
-constexpr std::size_t kBlockSize = std::size_t{32} * 1024;
+// The sampled range of a fax file (positions 1 to 25001), so that sampling costs one read.
+constexpr std::size_t kBlockSize = 25001;
 constexpr int kMaxChannel = 255;
 
 [[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path) {

@@ -171,7 +171,9 @@ void PosixPlatform::WaitForKey() {
 
 std::int64_t PosixPlatform::MonotonicMillis() {
   struct timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  // The coarse clock is enough for holding output a tenth of a second, and it is read for
+  // every item the report prints.
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
