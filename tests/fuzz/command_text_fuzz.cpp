@@ -1,0 +1,138 @@
+// The command line: the host options, the command text, the switch values, and the help test
+// of a whole run over the tail that the options leave.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/dos_name.h"
+#include "fuzz_check.h"
+#include "fuzz_platform.h"
+#include "run/command_text.h"
+#include "run/host_options.h"
+#include "run/run_driver.h"
+
+namespace {
+
+using vestralo::fuzz::FuzzPlatform;
+
+// Every directory lists as empty, so a run finds no file and the host is never touched.
+class EmptyPlatform : public FuzzPlatform {
+ public:
+  EmptyPlatform() : FuzzPlatform("/fuzz/work") {}
+  int ListDirectory(const std::string&, std::vector<vestralo::DirEntry>& entries) override {
+    entries.clear();
+    return 0;
+  }
+};
+
+void CheckCommandText(std::string_view tail, const std::string& text) {
+  FUZZ_CHECK(text.find('\r') == std::string::npos);
+  FUZZ_CHECK(text.empty() || text[0] != ' ');
+  for (char c : text) FUZZ_CHECK(c < 'a' || c > 'z');
+  // Raising a-z is the only change: the text is a raised piece of the tail.
+  FUZZ_CHECK(vestralo::RaisedName(tail).find(text) != std::string::npos);
+}
+
+void CheckSwitch(const std::string& text, std::string_view name) {
+  std::optional<std::string> value = vestralo::SwitchValue(text, name);
+  std::size_t at = text.find(name);
+  FUZZ_CHECK(value.has_value() == (at != std::string::npos));
+  if (!value) return;
+  FUZZ_CHECK(value->find(' ') == std::string::npos);
+  std::size_t start = at + name.size();
+  FUZZ_CHECK(text.compare(start, value->size(), *value) == 0);
+  std::size_t end = start + value->size();
+  FUZZ_CHECK(end == text.size() || text[end] == ' ');
+}
+
+std::vector<std::string_view> SplitAtBlanks(std::string_view line) {
+  std::vector<std::string_view> words;
+  for (std::size_t start = 0;;) {
+    std::size_t blank = line.find(' ', start);
+    words.push_back(line.substr(start, blank - start));
+    if (blank == std::string_view::npos) return words;
+    start = blank + 1;
+  }
+}
+
+// The words split at every blank join back into the line, so the tail must be the line from the
+// first word after the options on.
+void CheckHostOptions(std::string_view line, const std::vector<std::string_view>& words,
+                      const vestralo::HostOptions& options) {
+  std::size_t taken = 0;
+  std::size_t tail_start = 0;
+  bool help = false, version = false, dry_run = false, verify = false;
+  std::string_view unknown;
+  while (taken < words.size() && words[taken].starts_with('-')) {
+    std::string_view word = words[taken++];
+    tail_start += word.size() + 1;
+    if (word == "--") break;
+    if (word == "-h" || word == "--help" || word == "-?") {
+      help = true;
+    } else if (word == "--version") {
+      version = true;
+    } else if (word == "-n" || word == "--dry-run") {
+      dry_run = true;
+    } else if (word == "--verify") {
+      verify = true;
+    } else if (unknown.empty()) {
+      unknown = word;
+    }
+  }
+  FUZZ_CHECK(options.tail == (taken == words.size() ? "" : line.substr(tail_start)));
+  FUZZ_CHECK(options.help == help && options.version == version);
+  FUZZ_CHECK(options.run.dry_run == dry_run && options.run.verify == verify);
+  FUZZ_CHECK(options.unknown == unknown);
+}
+
+// The help is shown exactly when the command text holds "/?" or "/H"; otherwise the run ends
+// normally or with an error that one of the switches caused.
+void CheckRun(const std::string& tail, vestralo::RunOptions run_options) {
+  static EmptyPlatform platform;
+  platform.out.clear();
+  std::string text = vestralo::CommandText(tail);
+  bool help = text.find("/?") != std::string::npos || text.find("/H") != std::string::npos;
+  int code = vestralo::RunProgram(platform, tail, run_options);
+  // The command text is raised, so no echo of it can hold these lower-case words.
+  FUZZ_CHECK((platform.out.find("optional switches") != std::string::npos) == help);
+  if (help) {
+    FUZZ_CHECK(code == 0);
+    return;
+  }
+  switch (code) {
+    case 0:
+      FUZZ_CHECK(platform.out.ends_with("\r\nhave fun\r\n"));
+      break;
+    case 6:
+    case 13:
+      FUZZ_CHECK(text.find("/D=") != std::string::npos);
+      break;
+    case 64:
+    case 68:
+      FUZZ_CHECK(text.find("/F=") != std::string::npos);
+      break;
+    default:
+      FUZZ_CHECK(!"an exit code that no switch causes");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view line(reinterpret_cast<const char*>(data), size);
+
+  std::string text = vestralo::CommandText(line);
+  CheckCommandText(line, text);
+  CheckSwitch(text, "/F=");
+  CheckSwitch(text, "/D=");
+
+  std::vector<std::string_view> words = SplitAtBlanks(line);
+  vestralo::HostOptions options = vestralo::ReadHostOptions(words);
+  CheckHostOptions(line, words, options);
+  CheckRun(options.tail, options.run);
+  return 0;
+}

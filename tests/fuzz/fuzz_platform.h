@@ -1,0 +1,48 @@
+// The host services for a whole run inside a fuzz target: the real ones, with the console
+// captured, neither standard handle a terminal, no break request, and the working directory
+// that the target names.
+#pragma once
+
+#include <signal.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/posix_platform.h"
+
+namespace vestralo::fuzz {
+
+// The platform makes SIGINT the program's break key. The fuzzer's own handler is saved before
+// and put back after, so that Ctrl+C still stops a fuzzing session.
+class KeptInterrupt {
+ protected:
+  KeptInterrupt() { sigaction(SIGINT, nullptr, &saved_); }
+  void Restore() { sigaction(SIGINT, &saved_, nullptr); }
+
+ private:
+  struct sigaction saved_ = {};
+};
+
+class FuzzPlatform : private KeptInterrupt, public PosixPlatform {
+ public:
+  explicit FuzzPlatform(std::string working_directory)
+      : working_directory_(std::move(working_directory)) {
+    Restore();
+  }
+
+  std::string out;  // everything written to standard output
+
+  bool StdoutIsTerminal() override { return false; }
+  bool StdinIsTerminal() override { return false; }
+  void WriteStdout(std::string_view bytes) override { out += bytes; }
+  bool TakeBreakRequest() override { return false; }
+  std::string WorkingDirectory(int& error) override {
+    error = 0;
+    return working_directory_;
+  }
+
+ private:
+  std::string working_directory_;
+};
+
+}  // namespace vestralo::fuzz
