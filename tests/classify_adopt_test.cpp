@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "support/fax_files.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -23,15 +24,6 @@ std::string Report(const std::string& blocks) {
 std::string Block(const std::string& name, std::vector<std::string> lines) {
   lines.insert(lines.begin(), {"", " Checking " + name});
   return Lines(lines);
-}
-
-// The file with bytes 13, 15 and 16 (1-based) set as the adoption sets them.
-std::string Adopted(std::string bytes, char byte13 = 4) {
-  if (bytes.size() < 16) bytes.resize(16, '\0');
-  bytes[12] = byte13;
-  bytes[14] = 2;
-  bytes[15] = 0;
-  return bytes;
 }
 
 std::string WithZeros(std::size_t size, std::size_t zeros) {
@@ -104,7 +96,9 @@ TEST(ClassifyAdopt, Byte13BecomesFourUnlessADigitFromTwoToNine) {
     bytes[12] = c.before;
     dir.Write("F.FAX", bytes);
     RunProgram({}, dir.path());
-    EXPECT_EQ(dir.Read("F.FAX"), Adopted(bytes, c.after)) << int(c.before);
+    std::string expected = Adopted(bytes);
+    expected[12] = c.after;  // the table, not the rule, says what byte 13 becomes
+    EXPECT_EQ(dir.Read("F.FAX"), expected) << int(c.before);
   }
 }
 

@@ -7,26 +7,11 @@
 
 #include <functional>
 
+#include "support/fax_files.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
 namespace {
-
-struct Stamps {
-  struct timespec access, modify, change;
-  bool operator==(const Stamps& other) const {
-    auto same = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return same(access, other.access) && same(modify, other.modify) && same(change, other.change);
-  }
-};
-
-Stamps StampsOf(const std::string& path) {
-  struct stat info;
-  stat(path.c_str(), &info);
-  return {info.st_atim, info.st_mtim, info.st_ctim};
-}
 
 TEST(DryRun, ReportsWhatWouldBeAdoptedAndChangesNothing) {
   TempDir dir;
@@ -40,7 +25,7 @@ TEST(DryRun, ReportsWhatWouldBeAdoptedAndChangesNothing) {
     utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
   }
   auto bytes = dir.Snapshot();
-  std::map<std::string, Stamps> stamps;
+  std::map<std::string, FileStamps> stamps;
   for (const auto& [name, content] : bytes) stamps[name] = StampsOf(dir / name);
   for (std::vector<std::string> words :
        {std::vector<std::string>{"-n"}, {"--dry-run"}, {"--dry-run", "--", "/F=*.FAX"}}) {

@@ -36,9 +36,7 @@ std::uint16_t TimeWord(unsigned hours, unsigned minutes, unsigned seconds_field)
 
 class FileDateTimeTest : public testing::Test {
  protected:
-  FileDateTimeTest() : platform(dir.path()), resolver(platform) {
-    dir.Write("A.FAX", "x");
-  }
+  FileDateTimeTest() : platform(dir.path()), resolver(platform) { dir.Write("A.FAX", "x"); }
   DateResult Get(std::string& buffer, const std::string& name = "A.FAX") {
     return FileDateTime(platform, resolver, buffer, {name, DosDirectory(dir.path())});
   }

@@ -227,8 +227,8 @@ TEST(Report, PipeClosedEarlyStopsNothing) {
   TempDir dir;
   for (int i = 0; i < 50; ++i) dir.Write("F" + std::to_string(i) + ".FAX", std::string(40, 'x'));
   // The reader is gone before the program writes a byte.
-  std::string command = "cd '" + dir.path() + "' && { sleep 0.3; '" VESTRALO_BINARY
-                        "'; echo $? > status; } | true";
+  std::string command =
+      "cd '" + dir.path() + "' && { sleep 0.3; '" VESTRALO_BINARY "'; echo $? > status; } | true";
   EXPECT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(dir.Read("status"), "0\n");
   for (int i = 0; i < 50; ++i) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "support/fax_files.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -54,14 +55,6 @@ std::vector<std::string> Block(const std::string& bytes, const std::string& last
   std::string dots(positions / 500, '.');
   if (200 * zeros >= 99 * positions) return {dots, " Not a 2-D coded Fax"};
   return {dots, last_line};
-}
-
-std::string Adopted(std::string bytes) {
-  if (bytes.size() < 16) bytes.resize(16, '\0');
-  if (bytes[12] < '2' || bytes[12] > '9') bytes[12] = 4;
-  bytes[14] = 2;
-  bytes[15] = 0;
-  return bytes;
 }
 
 TEST(Verify, AdoptsOnlyWhatTheImageDataConfirms) {

@@ -8,8 +8,8 @@ namespace vestralo {
 class PosixPlatform : public Platform {
  public:
   /// Prepares the process for a run: a closed standard handle is opened on /dev/null (so that no
-  /// file the program opens can receive console output), SIGPIPE is ignored and SIGINT becomes
-  /// the break request.
+  /// file the program opens can receive console output), SIGPIPE and SIGXFSZ are ignored and
+  /// SIGINT becomes the break request.
   PosixPlatform();
 
   bool StdoutIsTerminal() override;

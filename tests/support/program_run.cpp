@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +17,11 @@ extern char** environ;
 
 namespace vestralo::test {
 
-namespace {
+namespace {}  // namespace
 
-void Drain(int out_fd, int err_fd, ProgramResult& result) {
+void DrainPipes(int out_fd, int err_fd, ProgramResult& result) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
-  int open_count = (out_fd >= 0) + (err_fd >= 0);
+  int open_count = 2;
   char buffer[65536];
   while (open_count > 0) {
     if (poll(fds, 2, -1) < 0) continue;
@@ -29,7 +30,7 @@ void Drain(int out_fd, int err_fd, ProgramResult& result) {
       ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
       if (got > 0) {
         (i == 0 ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
-      } else {
+      } else if (got == 0 || errno != EINTR) {
         close(fds[i].fd);
         fds[i].fd = -1;
         --open_count;
@@ -37,8 +38,6 @@ void Drain(int out_fd, int err_fd, ProgramResult& result) {
     }
   }
 }
-
-}  // namespace
 
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
                          const ProgramSetup& setup) {
@@ -78,7 +77,7 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
   close(out_pipe[1]);
   close(err_pipe[1]);
   ProgramResult result;
-  Drain(out_pipe[0], err_pipe[0], result);
+  DrainPipes(out_pipe[0], err_pipe[0], result);
   int status = 0;
   waitpid(child, &status, 0);
   result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

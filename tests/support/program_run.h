@@ -21,6 +21,9 @@ struct ProgramSetup {
   std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
 };
 
+/// Reads standard output and standard error of a program from their pipes until both close.
+void DrainPipes(int out_fd, int err_fd, ProgramResult& result);
+
 /// Runs the program (VESTRALO_BINARY) with the words in the directory and waits for it.
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
                          const ProgramSetup& setup = {});

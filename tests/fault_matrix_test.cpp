@@ -1,0 +1,392 @@
+// Every file call of a run failing with every errno the host can give it, over one directory:
+// a marked file, a file that is not 2-D coded and two files to adopt. Each cell states the
+// error line and number, and what is left of the files: nothing created, nothing changed but
+// the header bytes that the adoption had written when the failure came.
+#include <gtest/gtest.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "run/run_driver.h"
+#include "support/fault_platform.h"
+#include "support/program_process.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+const std::string kMarked = std::string(14, 'a') + "\x02" + std::string(25, 'a');
+const std::string kNotCoded(2000, '\0');
+const std::string kFirstToAdopt(40, 'c');
+const std::string kSecondToAdopt(40, 'd');
+
+// The report of a run that meets no fault, one entry a line.
+const std::vector<std::string> kReport = {
+    " Checking *.fax",
+    "",
+    " Checking A.FAX",
+    " 2-D coded Fax with 2-D-Header, skipped",
+    "",
+    " Checking B.FAX",
+    "....",
+    " Not a 2-D coded Fax",
+    "",
+    " Checking C.FAX",
+    "",
+    "2-D coded Fax, adopting",
+    "",
+    " Checking D.FAX",
+    "",
+    "2-D coded Fax, adopting",
+    "",
+    "have fun",
+};
+
+// Where a fault stops the run: the number of report lines printed before the error line.
+constexpr int kAtListing = 1;
+constexpr int kAtMarkedFile = 3;      // sampling A.FAX
+constexpr int kAtMarkedVerdict = 4;   // closing A.FAX after its verdict
+constexpr int kAtFirstDate = 9;       // reading the date of C.FAX under /D=
+constexpr int kAtFirstSampling = 10;  // sampling C.FAX
+constexpr int kAtFirstAdoption = 12;  // adopting C.FAX
+
+enum class Kind {
+  kEnds,          // the error report ends the run
+  kGoesOn,        // the call is retried or the failure does not matter: a normal run
+  kFindsNothing,  // the listing counts as empty: no file is checked
+  kSkipsFirst,    // the date of C.FAX cannot be read: it is skipped under /D=
+};
+
+struct Outcome {
+  Kind kind = Kind::kGoesOn;
+  int code = 0;
+  int printed = 0;   // report lines before the error line
+  int rewrites = 0;  // header bytes of C.FAX written before the failure
+};
+
+Outcome Ends(int code, int printed, int rewrites = 0) {
+  return {Kind::kEnds, code, printed, rewrites};
+}
+const Outcome kGoesOn = {};
+const Outcome kFindsNothing = {Kind::kFindsNothing};
+const Outcome kSkipsFirst = {Kind::kSkipsFirst};
+
+std::string Adopted(std::string bytes, int rewrites = 3) {
+  if (rewrites >= 1) bytes[12] = 4;
+  if (rewrites >= 2) bytes[14] = 2;
+  if (rewrites >= 3) bytes[15] = 0;
+  return bytes;
+}
+
+struct Expected {
+  std::string out;
+  int code;
+  std::map<std::string, std::string> files;
+};
+
+Expected ExpectedRun(const Outcome& outcome, bool age_limit) {
+  std::vector<std::string> lines = kReport;
+  if (age_limit) lines[0] = " Checking all *.fax since 1 days";
+  std::map<std::string, std::string> files = {{"A.FAX", kMarked},
+                                              {"B.FAX", kNotCoded},
+                                              {"C.FAX", kFirstToAdopt},
+                                              {"D.FAX", kSecondToAdopt}};
+  switch (outcome.kind) {
+    case Kind::kEnds:
+      lines.resize(static_cast<std::size_t>(outcome.printed));
+      lines.push_back("Error # " + std::to_string(outcome.code) + "  occured");
+      files["C.FAX"] = Adopted(kFirstToAdopt, outcome.rewrites);
+      break;
+    case Kind::kGoesOn:
+      files["C.FAX"] = Adopted(kFirstToAdopt);
+      files["D.FAX"] = Adopted(kSecondToAdopt);
+      break;
+    case Kind::kFindsNothing:
+      lines = {lines[0], "", "have fun"};
+      break;
+    case Kind::kSkipsFirst:
+      lines.erase(lines.begin() + kAtFirstDate, lines.begin() + kAtFirstAdoption);
+      files["D.FAX"] = Adopted(kSecondToAdopt);
+      break;
+  }
+  return {BannerLines() + Lines(lines), outcome.code, files};
+}
+
+void MakeFixture(const TempDir& dir) {
+  dir.Write("A.FAX", kMarked);
+  dir.Write("B.FAX", kNotCoded);
+  dir.Write("C.FAX", kFirstToAdopt);
+  dir.Write("D.FAX", kSecondToAdopt);
+}
+
+// Every name in the directory, of whatever kind, so that a file left behind shows.
+std::set<std::string> Names(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    names.insert(entry.path().filename());
+  }
+  return names;
+}
+
+std::string ErrnoName(int error) {
+  const char* name = strerrorname_np(error);
+  return name != nullptr ? name : "no errno";
+}
+
+std::string CallName(Call call) {
+  constexpr const char* kNames[] = {"Open",      "ReadAt",        "WriteAt", "Close",
+                                    "FileStamp", "ListDirectory", "Exists"};
+  return kNames[static_cast<int>(call)];
+}
+
+// The sanitizer runtime loaded into this test, if any. The program is built the same way and
+// needs it loaded ahead of libfiu's preload libraries, whose malloc it would otherwise call
+// before they are ready.
+std::string SanitizerRuntime() {
+  std::string found;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        std::string_view name = info->dlpi_name;
+        if (name.find("/libasan.so") == std::string_view::npos) return 0;
+        *static_cast<std::string*>(data) = name;
+        return 1;
+      },
+      &found);
+  return found;
+}
+
+bool OnPath(const std::string& program) {
+  const char* variable = std::getenv("PATH");
+  std::string_view path = variable != nullptr ? variable : "";
+  for (std::size_t start = 0; start <= path.size();) {
+    std::size_t end = std::min(path.find(':', start), path.size());
+    std::string candidate = std::string(path.substr(start, end - start)) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Runs the program under fiu-run with the failure point enabled; the program itself is left
+// alone by everything but the point.
+class LibfiuRun {
+ public:
+  LibfiuRun() { suppressions_.Write("lsan", "leak:fiu_run_preload.so\n"); }
+
+  ProgramResult Run(const std::string& command, const std::string& directory) const {
+    ProgramSetup setup;
+    // fiu-run's preload library keeps a copy of its commands for the life of the process.
+    setup.environment = {"LSAN_OPTIONS=suppressions=" + (suppressions_ / "lsan") +
+                         ":print_suppressions=0"};
+    setup.command_prefix = {"fiu-run", "-x", "-f", "", "-c", command};
+    if (std::string runtime = SanitizerRuntime(); !runtime.empty()) {
+      setup.command_prefix.insert(
+          setup.command_prefix.end(),
+          {"/bin/sh", "-c", "LD_PRELOAD=\"$0 $LD_PRELOAD\" exec \"$@\"", runtime});
+    }
+    return RunProgram({}, directory, setup);
+  }
+
+ private:
+  TempDir suppressions_;
+};
+
+class FaultMatrix : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("fiu-run")) GTEST_SKIP() << "fiu-run is not installed (package fiu-utils)";
+  }
+};
+
+// libfiu fails the first call of its kind (or every call, for the listing and the console), so
+// these cells are the first open, read and close (of A.FAX), the first write (of C.FAX), the
+// directory listing and the writes of the report.
+TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
+  struct Cell {
+    std::string point;
+    int error;
+    Outcome outcome;
+    bool every_call = false;
+  };
+  const std::string open = "posix/io/oc/open";
+  const std::string read = "posix/io/rw/pread";
+  const std::string write = "posix/io/rw/pwrite";
+  const std::string close = "posix/io/oc/close";
+  const std::string list = "posix/io/dir/opendir";
+  const std::string next = "posix/io/dir/readdir";
+  const std::string report = "posix/io/rw/write";
+  const Cell cells[] = {
+      {open, EACCES, Ends(75, kAtMarkedFile)},
+      // A file that the user does not own cannot be opened without updating its access time;
+      // the open is made again without asking.
+      {open, EPERM, kGoesOn},
+      {open, EPERM, Ends(75, kAtMarkedFile), true},
+      {open, ENOENT, Ends(53, kAtMarkedFile)},
+      {open, ENOTDIR, Ends(76, kAtMarkedFile)},
+      {open, EMFILE, Ends(67, kAtMarkedFile)},
+      {open, ENFILE, Ends(67, kAtMarkedFile)},
+      {open, ENOMEM, Ends(7, kAtMarkedFile)},
+      {open, EROFS, Ends(70, kAtMarkedFile)},
+      {open, EIO, Ends(57, kAtMarkedFile)},
+      {open, ESTALE, Ends(57, kAtMarkedFile)},
+      {open, ELOOP, Ends(75, kAtMarkedFile)},
+      {open, ENXIO, Ends(68, kAtMarkedFile)},
+      {open, ENODEV, Ends(68, kAtMarkedFile)},
+      {open, ENOMEDIUM, Ends(71, kAtMarkedFile)},
+      {open, EMEDIUMTYPE, Ends(72, kAtMarkedFile)},
+      {open, ETXTBSY, Ends(75, kAtMarkedFile)},
+      {open, EWOULDBLOCK, Ends(70, kAtMarkedFile)},
+      {open, ENAMETOOLONG, Ends(75, kAtMarkedFile)},
+      {open, EOVERFLOW, Ends(75, kAtMarkedFile)},
+      {open, EINTR, kGoesOn},
+      {read, EIO, Ends(57, kAtMarkedFile)},
+      {read, EISDIR, Ends(75, kAtMarkedFile)},
+      {read, EINVAL, Ends(75, kAtMarkedFile)},
+      {read, EBADF, Ends(75, kAtMarkedFile)},
+      {read, EAGAIN, Ends(70, kAtMarkedFile)},
+      {read, ENXIO, Ends(68, kAtMarkedFile)},
+      {read, EOVERFLOW, Ends(75, kAtMarkedFile)},
+      {read, EINTR, kGoesOn},
+      {"posix/io/rw/pread/reduce", 0, kGoesOn, true},  // short reads are read on
+      {write, ENOSPC, Ends(61, kAtFirstAdoption)},
+      {write, EDQUOT, Ends(61, kAtFirstAdoption)},
+      {write, EFBIG, Ends(61, kAtFirstAdoption)},
+      {write, EIO, Ends(57, kAtFirstAdoption)},
+      {write, EROFS, Ends(70, kAtFirstAdoption)},
+      {write, EPERM, Ends(75, kAtFirstAdoption)},
+      {write, EBADF, Ends(75, kAtFirstAdoption)},
+      {write, EINVAL, Ends(75, kAtFirstAdoption)},
+      {write, EAGAIN, Ends(70, kAtFirstAdoption)},
+      {write, ENXIO, Ends(68, kAtFirstAdoption)},
+      {write, EINTR, kGoesOn},
+      {close, EIO, Ends(57, kAtMarkedVerdict)},
+      {close, ENOSPC, Ends(61, kAtMarkedVerdict)},
+      {close, EDQUOT, Ends(61, kAtMarkedVerdict)},
+      {close, EINTR, Ends(75, kAtMarkedVerdict)},
+      {close, EBADF, Ends(75, kAtMarkedVerdict)},
+      {close, EIO, Ends(57, kAtMarkedVerdict), true},
+      {list, EACCES, kFindsNothing, true},
+      {list, ENOENT, kFindsNothing, true},
+      {list, ENOTDIR, kFindsNothing, true},
+      {list, EIO, Ends(57, kAtListing), true},
+      {list, EMFILE, Ends(67, kAtListing), true},
+      {list, ENFILE, Ends(67, kAtListing), true},
+      {list, ENOMEM, Ends(7, kAtListing), true},
+      {next, EIO, Ends(57, kAtListing), true},
+      {next, ENOENT, kFindsNothing, true},
+      {next, EOVERFLOW, kFindsNothing, true},
+  };
+  LibfiuRun libfiu;
+  for (const Cell& cell : cells) {
+    std::string command = "enable name=" + cell.point +
+                          (cell.error != 0 ? ",failinfo=" + std::to_string(cell.error) : "") +
+                          (cell.every_call ? "" : ",onetime");
+    std::string what = command + " (" + ErrnoName(cell.error) + ")";
+    TempDir dir;
+    MakeFixture(dir);
+    ProgramResult result = libfiu.Run(command, dir.path());
+    Expected expected = ExpectedRun(cell.outcome, false);
+    EXPECT_EQ(result.out, expected.out) << what;
+    EXPECT_EQ(result.exit_code, expected.code) << what;
+    EXPECT_EQ(result.err, "") << what;
+    EXPECT_EQ(dir.Snapshot(), expected.files) << what;
+    EXPECT_EQ(Names(dir).size(), 4u) << what;
+  }
+  // The report is lost where it cannot be written, and the run goes on all the same.
+  for (int error : {EIO, ENOSPC, EPIPE}) {
+    TempDir dir;
+    MakeFixture(dir);
+    ProgramResult result =
+        libfiu.Run("enable name=" + report + ",failinfo=" + std::to_string(error), dir.path());
+    EXPECT_EQ(result.out, "") << ErrnoName(error);
+    EXPECT_EQ(result.exit_code, 0) << ErrnoName(error);
+    EXPECT_EQ(result.err, "") << ErrnoName(error);
+    EXPECT_EQ(dir.Snapshot(), ExpectedRun(kGoesOn, false).files) << ErrnoName(error);
+  }
+}
+
+// The calls that libfiu cannot single out (the N-th of a kind) or cannot reach at all (fstat,
+// flock and fcntl in the open; the date read), failed through the platform seam.
+TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
+  struct Cell {
+    Fault fault;
+    Outcome outcome;
+    bool age_limit = false;
+  };
+  // Counted over the run: opens and closes 1 A.FAX, 2 B.FAX, 3 C.FAX's sampling and 4 its
+  // adoption; reads 3 and 4 the same; under /D= each file's date read comes first.
+  std::vector<Cell> cells;
+  auto add = [&cells](Call call, int nth, const std::vector<std::pair<int, int>>& codes,
+                      int printed, int rewrites = 0) {
+    for (auto [error, code] : codes) {
+      cells.push_back({{call, nth, error}, Ends(code, printed, rewrites)});
+    }
+  };
+  const std::vector<std::pair<int, int>> open_codes = {
+      {EACCES, 75}, {EPERM, 75},   {ENOENT, 53},    {ENOTDIR, 76},     {EMFILE, 67},
+      {ENFILE, 67}, {ENOMEM, 7},   {EROFS, 70},     {EIO, 57},         {ELOOP, 75},
+      {ENXIO, 68},  {ENODEV, 68},  {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EWOULDBLOCK, 70},
+      {ENOLCK, 75}, {ETXTBSY, 75}, {EISDIR, 75},    {EREMOTEIO, 57},
+  };
+  add(Call::Open, 3, open_codes, kAtFirstSampling);
+  add(Call::Open, 4, open_codes, kAtFirstAdoption);
+  const std::vector<std::pair<int, int>> read_codes = {
+      {EIO, 57}, {ENXIO, 68}, {EAGAIN, 70}, {EISDIR, 75}, {ENOMEDIUM, 71}};
+  add(Call::ReadAt, 3, read_codes, kAtFirstSampling);
+  add(Call::ReadAt, 4, read_codes, kAtFirstAdoption);  // byte 13, before any write
+  const std::vector<std::pair<int, int>> write_codes = {
+      {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61},  {EIO, 57},   {EROFS, 70},
+      {EPERM, 75},  {EBADF, 75},  {EAGAIN, 70}, {ENXIO, 68}, {ENOMEDIUM, 71}};
+  for (int nth : {1, 2, 3}) add(Call::WriteAt, nth, write_codes, kAtFirstAdoption, nth - 1);
+  const std::vector<std::pair<int, int>> close_codes = {
+      {EIO, 57}, {ENOSPC, 61}, {EDQUOT, 61}, {EINTR, 75}, {EBADF, 75}};
+  add(Call::Close, 3, close_codes, kAtFirstSampling);
+  add(Call::Close, 4, close_codes, kAtFirstAdoption, 3);  // after all three writes
+  // The date read of C.FAX: its own open (5) and close (5) besides the lookup and the stamp.
+  cells.push_back({{Call::Exists, 3, EIO}, Ends(57, kAtFirstDate), true});
+  cells.push_back({{Call::Exists, 3, ENOENT}, kSkipsFirst, true});
+  cells.push_back({{Call::Open, 5, EIO}, Ends(57, kAtFirstDate), true});
+  cells.push_back({{Call::Open, 5, EWOULDBLOCK}, kSkipsFirst, true});
+  cells.push_back({{Call::FileStamp, 3, EIO}, Ends(57, kAtFirstDate), true});
+  cells.push_back({{Call::FileStamp, 3, EOVERFLOW}, kSkipsFirst, true});
+  cells.push_back({{Call::Close, 5, ENOMEDIUM}, Ends(71, kAtFirstDate), true});
+  cells.push_back({{Call::Close, 5, EBADF}, kGoesOn, true});
+
+  for (const Cell& cell : cells) {
+    std::string what = CallName(cell.fault.call) + " #" + std::to_string(cell.fault.nth) + " " +
+                       ErrnoName(cell.fault.error);
+    TempDir dir;
+    MakeFixture(dir);
+    FaultPlatform platform(dir.path());
+    platform.faults = {cell.fault};
+    int code = vestralo::RunProgram(platform, cell.age_limit ? "/D=1" : "", {});
+    Expected expected = ExpectedRun(cell.outcome, cell.age_limit);
+    EXPECT_EQ(platform.out, expected.out) << what;
+    EXPECT_EQ(code, expected.code) << what;
+    EXPECT_EQ(dir.Snapshot(), expected.files) << what;
+    EXPECT_EQ(Names(dir).size(), 4u) << what;
+  }
+}
+
+// Faults that the kernel makes for real. A file size limit below the header fails the first
+// header write with EFBIG, and sends SIGXFSZ, whose default would kill the run half-way.
+TEST(FaultMatrixReal, FileSizeLimitIsADiskFullAndNotADeath) {
+  TempDir dir;
+  MakeFixture(dir);
+  ProcessSetup setup;
+  setup.file_size_limit = 12;
+  ProgramProcess process({}, dir.path(), setup);
+  ProgramResult result = process.Wait();
+  Expected expected = ExpectedRun(Ends(61, kAtFirstAdoption), false);
+  EXPECT_EQ(result.out, expected.out);
+  EXPECT_EQ(result.exit_code, 61);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(dir.Snapshot(), expected.files);
+}
+
+}  // namespace
+}  // namespace vestralo::test

@@ -1,0 +1,392 @@
+// Directories laid out to mislead or overload the program: links and special files under fax
+// names, a file swapped for something else between the search and the open, names with odd
+// bytes, a directory of very many files, and working directories at the host's path limit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "run/run_driver.h"
+#include "support/fault_platform.h"
+#include "support/fax_files.h"
+#include "support/program_process.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+const std::string kToAdopt(40, 'x');
+const std::string kMarked = std::string(14, 'm') + "\x02";
+const std::string kEnd = Lines({"", "have fun"});
+
+std::string Report(const std::string& pattern, const std::string& blocks) {
+  return BannerLines() + Lines({" Checking " + pattern}) + blocks + kEnd;
+}
+
+std::string AdoptedBlock(const std::string& name) {
+  return Lines({"", " Checking " + name, "", "2-D coded Fax, adopting"});
+}
+
+std::string MarkedBlock(const std::string& name) {
+  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
+}
+
+// The entries of a directory that anyone opened, read or changed while it was watched.
+class EntryWatch {
+ public:
+  explicit EntryWatch(const std::string& directory) : fd_(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd_, directory.c_str(), IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB);
+  }
+  ~EntryWatch() { close(fd_); }
+  EntryWatch(const EntryWatch&) = delete;
+  EntryWatch& operator=(const EntryWatch&) = delete;
+
+  std::set<std::string> Touched() const {
+    std::set<std::string> names;
+    alignas(inotify_event) char buffer[65536];
+    ssize_t got;
+    while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0) names.insert(event->name);  // not the directory itself
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+};
+
+// A target elsewhere whose access time lies before its modification time, so that even a
+// relatime mount would record a read of it.
+void MakeTarget(const TempDir& elsewhere) {
+  elsewhere.Write("TARGET.FAX", kToAdopt);
+  struct timespec times[2] = {{1000000000, 0}, {1300000000, 0}};
+  utimensat(AT_FDCWD, (elsewhere / "TARGET.FAX").c_str(), times, 0);
+}
+
+TEST(HostileDirs, LinksUnderFaxNamesAreNeverFollowedEvenAsRoot) {
+  TempDir dir;
+  TempDir elsewhere;
+  MakeTarget(elsewhere);
+  std::filesystem::create_directory(elsewhere / "SUB");
+  std::filesystem::create_symlink(elsewhere / "TARGET.FAX", dir / "LINK.FAX");
+  std::filesystem::create_symlink(elsewhere / "SUB", dir / "DIRLINK.FAX");
+  std::filesystem::create_symlink(elsewhere / "MISSING.FAX", dir / "DANGLING.FAX");
+  FileStamps before = StampsOf(elsewhere / "TARGET.FAX");
+  struct Case {
+    std::vector<std::string> words;
+    std::string heading;
+  } cases[] = {{{}, " Checking *.fax"},
+               {{"/F=*.*"}, " Checking *.*"},
+               {{"/F=LINK.FAX"}, " Checking LINK.FAX"},
+               {{"-n", "/F=LINK.FAX"}, " Checking LINK.FAX"},
+               {{"/D=1", "/F=LINK.FAX"}, " Checking all LINK.FAX since 1 days"},
+               {{"/F=DIRLINK.FAX"}, " Checking DIRLINK.FAX"},
+               {{"/F=DANGLING.FAX"}, " Checking DANGLING.FAX"}};
+  for (const Case& c : cases) {
+    EntryWatch watch(elsewhere.path());
+    ProgramResult result = RunProgram(c.words, dir.path());
+    EXPECT_EQ(result.out, BannerLines() + Lines({c.heading}) + kEnd) << c.heading;
+    EXPECT_EQ(result.exit_code, 0) << c.heading;
+    EXPECT_EQ(result.err, "") << c.heading;
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << c.heading;
+  }
+  EXPECT_EQ(StampsOf(elsewhere / "TARGET.FAX"), before);
+  EXPECT_EQ(elsewhere.Read("TARGET.FAX"), kToAdopt);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "MISSING.FAX"));
+}
+
+// What the search found is replaced just before the sampling open or the adoption open; the
+// open refuses whatever it finds in its place.
+TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
+  enum class Swap { kLinkToFile, kLinkToDirectory, kFifo, kDirectory };
+  struct Case {
+    std::string what;
+    Swap swap;
+    int open;  // 1 for the sampling open of C.FAX, 2 for its adoption open
+  } cases[] = {
+      {"link to a file, sampling", Swap::kLinkToFile, 1},
+      {"link to a file, adoption", Swap::kLinkToFile, 2},
+      {"link to a directory, sampling", Swap::kLinkToDirectory, 1},
+      {"link to a directory, adoption", Swap::kLinkToDirectory, 2},
+      {"FIFO, sampling", Swap::kFifo, 1},
+      {"FIFO, adoption", Swap::kFifo, 2},
+      {"directory, sampling", Swap::kDirectory, 1},
+      {"directory, adoption", Swap::kDirectory, 2},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir elsewhere;
+    MakeTarget(elsewhere);
+    std::filesystem::create_directory(elsewhere / "SUB");
+    FileStamps before = StampsOf(elsewhere / "TARGET.FAX");
+    dir.Write("C.FAX", kToAdopt);
+    dir.Write("D.FAX", kToAdopt);
+    std::string swapped = dir / "C.FAX";
+    int fifo = -1;
+    int opens = 0;
+    FaultPlatform platform(dir.path());
+    platform.before = [&](Call call, const std::string& path) {
+      if (call != Call::Open || path != swapped || ++opens != c.open) return;
+      std::filesystem::remove(swapped);
+      switch (c.swap) {
+        case Swap::kLinkToFile:
+          std::filesystem::create_symlink(elsewhere / "TARGET.FAX", swapped);
+          break;
+        case Swap::kLinkToDirectory:
+          std::filesystem::create_symlink(elsewhere / "SUB", swapped);
+          break;
+        case Swap::kFifo:
+          // Bytes wait in it: a read by the program would take them.
+          mkfifo(swapped.c_str(), 0644);
+          fifo = open(swapped.c_str(), O_RDWR | O_NONBLOCK);
+          ASSERT_EQ(write(fifo, "held", 4), 4);
+          break;
+        case Swap::kDirectory:
+          std::filesystem::create_directory(swapped);
+          break;
+      }
+    };
+    EntryWatch watch(elsewhere.path());
+    int code = vestralo::RunProgram(platform, "", {});
+    std::vector<std::string> lines = {" Checking *.fax", "", " Checking C.FAX"};
+    if (c.open == 2) lines.insert(lines.end(), {"", "2-D coded Fax, adopting"});
+    lines.push_back("Error # 75  occured");
+    EXPECT_EQ(platform.out, BannerLines() + Lines(lines)) << c.what;
+    EXPECT_EQ(code, 75) << c.what;
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << c.what;
+    EXPECT_EQ(StampsOf(elsewhere / "TARGET.FAX"), before) << c.what;
+    EXPECT_EQ(elsewhere.Read("TARGET.FAX"), kToAdopt) << c.what;
+    EXPECT_EQ(dir.Read("D.FAX"), kToAdopt) << c.what;
+    if (fifo >= 0) {
+      char held[8] = {};
+      EXPECT_EQ(read(fifo, held, sizeof held), 4) << c.what;
+      close(fifo);
+    }
+  }
+}
+
+// A FIFO and device nodes under fax names: the run neither hangs nor opens them, whether the
+// pattern matches them or names them. Device nodes need the right to make them (root).
+TEST(HostileDirs, FifosAndDevicesUnderFaxNamesAreNeverOpened) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "PIPE.FAX").c_str(), 0644), 0);
+  int fifo = open((dir / "PIPE.FAX").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_EQ(write(fifo, "held", 4), 4);
+  std::vector<std::string> patterns = {"*.FAX", "*.*", "PIPE.FAX"};
+  // Like /dev/null and /dev/zero: opening either would succeed, and reading the second gives
+  // all the zeros a sample wants.
+  if (mknod((dir / "NULL.FAX").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 &&
+      mknod((dir / "ZERO.FAX").c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+    patterns.insert(patterns.end(), {"NULL.FAX", "ZERO.FAX"});
+  } else {
+    RecordProperty("devices", "mknod refused: only the FIFO was tried");
+  }
+  for (const std::string& pattern : patterns) {
+    EntryWatch watch(dir.path());
+    ProgramProcess process({"/F=" + pattern}, dir.path());
+    ProgramResult result = process.Wait(std::chrono::seconds(60));
+    EXPECT_EQ(result.out, Report(pattern, "")) << pattern;
+    EXPECT_EQ(result.exit_code, 0) << pattern;
+    EXPECT_EQ(result.err, "") << pattern;
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << pattern;
+  }
+  char held[8] = {};
+  EXPECT_EQ(read(fifo, held, sizeof held), 4);
+  close(fifo);
+}
+
+// Bytes from 80h up are name bytes like letters (and are not raised); a control byte makes a
+// name invalid. Names come in ascending byte order and are reported as their bytes.
+TEST(HostileDirs, NamesWithHighBytesAreListedAndNamesWithControlBytesAreNot) {
+  struct Name {
+    std::string host;
+    std::string listed;  // empty: never listed
+  } names[] = {
+      {"CAF\xC3\x89.FAX", "CAF\xC3\x89.FAX"},
+      {"caf\xC3\xA9.fax", "CAF\xC3\xA9.FAX"},
+      {"\xE5NAME.FAX", "\xE5NAME.FAX"},
+      {"\xE9T\xE9.FAX", "\xE9T\xE9.FAX"},
+      {"\xFF.\xFF\xFE", "\xFF.\xFF\xFE"},
+      {"\xC3\x84\xC3\x96\xC3\x9C\xC3\x84\xC3\x96.FAX", ""},  // ten name bytes
+      {"A\tB.FAX", ""},
+      {"A\nB.FAX", ""},
+      {"A\rB.FAX", ""},
+      {"\x1B"
+       "C.FAX",
+       ""},
+      {"B.F\x1F", ""},
+  };
+  TempDir dir;
+  std::vector<std::string> listed;
+  for (const Name& name : names) {
+    dir.Write(name.host, kToAdopt);
+    if (!name.listed.empty()) listed.push_back(name.listed);
+  }
+  std::sort(listed.begin(), listed.end());
+  std::string blocks;
+  for (const std::string& name : listed) blocks += AdoptedBlock(name);
+  ProgramResult result = RunProgram({"/F=*.*"}, dir.path());
+  EXPECT_EQ(result.out, Report("*.*", blocks));
+  EXPECT_EQ(result.exit_code, 0);
+  for (const Name& name : names) {
+    EXPECT_EQ(dir.Read(name.host), name.listed.empty() ? kToAdopt : Adopted(kToAdopt)) << name.host;
+  }
+}
+
+// Empty files in shuffled order and mixed case; returns the report's blocks for them.
+std::string MakeEmptyFiles(const TempDir& dir, int count) {
+  std::vector<int> order(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), std::mt19937(count));
+  for (int i : order) {
+    char name[16];
+    std::snprintf(name, sizeof name, i % 3 == 0 ? "f%05d.fax" : "F%05d.FAX", i);
+    close(open((dir / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+  }
+  std::string blocks;
+  for (int i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.FAX", i);
+    blocks += Lines({"", std::string(" Checking ") + name, "", " Not a 2-D coded Fax"});
+  }
+  return blocks;
+}
+
+// The report of a directory of very many files, in order, from memory that holds little more
+// than the names: the peak resident set of a run over ten times the files grows by less than
+// 1 KiB a file.
+TEST(HostileDirs, HugeDirectoryIsListedInOrderWithLittleMemoryPerFile) {
+  const int count = 100000;
+  TempDir small_dir;
+  TempDir big_dir;
+  MakeEmptyFiles(small_dir, count / 10);
+  std::string blocks = MakeEmptyFiles(big_dir, count);
+  // Freed blocks that the address sanitizer holds back from reuse would count as the
+  // program's own memory.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  ProcessSetup setup;
+  setup.environment = {"ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
+                       ":quarantine_size_mb=0"};
+  ProgramProcess small({}, small_dir.path(), setup);
+  ProgramResult small_result = small.Wait();
+  ProgramProcess big({}, big_dir.path(), setup);
+  ProgramResult result = big.Wait();
+  EXPECT_EQ(small_result.exit_code, 0);
+  EXPECT_EQ(result.out, Report("*.fax", blocks));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  long growth = (big.peak_rss_kib() - small.peak_rss_kib()) * 1024 / (count - count / 10);
+  RecordProperty("peak_rss_kib_small", static_cast<int>(small.peak_rss_kib()));
+  RecordProperty("peak_rss_kib_big", static_cast<int>(big.peak_rss_kib()));
+  EXPECT_LT(growth, 1024) << small.peak_rss_kib() << " KiB for " << count / 10 << " files, "
+                          << big.peak_rss_kib() << " KiB for " << count;
+}
+
+// A chain of directories below `base` whose path is `length` bytes long, made and removed
+// through descriptors so that it may pass the host's path limit.
+class DeepDirectory {
+ public:
+  DeepDirectory(const std::string& base, std::size_t length) : path_(base) {
+    fds_.push_back(open(base.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+    while (path_.size() < length) {
+      std::size_t rest = length - path_.size() - 1;
+      std::string name(rest > 400 ? 200 : rest > 200 ? rest / 2 : rest, 'D');
+      mkdirat(fds_.back(), name.c_str(), 0755);
+      fds_.push_back(openat(fds_.back(), name.c_str(), O_DIRECTORY | O_RDONLY | O_CLOEXEC));
+      names_.push_back(name);
+      path_ += "/" + name;
+    }
+  }
+  ~DeepDirectory() {
+    for (const std::string& file : files_) unlinkat(fds_.back(), file.c_str(), 0);
+    for (std::size_t i = fds_.size() - 1; i > 0; --i) {
+      close(fds_[i]);
+      unlinkat(fds_[i - 1], names_[i - 1].c_str(), AT_REMOVEDIR);
+    }
+    close(fds_[0]);
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  void Write(const std::string& name, const std::string& bytes) {
+    int fd = openat(fds_.back(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+    files_.push_back(name);
+  }
+  std::string Read(const std::string& name) const {
+    int fd = openat(fds_.back(), name.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string bytes(4096, '\0');
+    ssize_t got = read(fd, bytes.data(), bytes.size());
+    close(fd);
+    bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return bytes;
+  }
+
+ private:
+  std::string path_;
+  std::vector<int> fds_;
+  std::vector<std::string> names_;
+  std::vector<std::string> files_;
+};
+
+// The qualified name of a file is "C:", the working directory and "\" before its name, and may
+// be as long as the host's path limit (PATH_MAX - 1 bytes).
+TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
+  constexpr std::size_t kLimit = PATH_MAX - 1;
+  const std::size_t fits = kLimit - std::string("C:\\C.FAX").size();  // so does "*.FAX"
+  struct Case {
+    std::string what;
+    std::size_t length;
+    int code;  // 0: B.FAX is skipped and C.FAX adopted
+  } cases[] = {
+      {"about 4000 bytes deep", 4000, 0},
+      {"names just at the limit", fits, 0},
+      {"pattern one byte past the limit", fits + 1, 64},
+      {"the directory itself beyond the limit", 5000, 64},
+  };
+  for (const Case& c : cases) {
+    TempDir base;
+    DeepDirectory deep(base.path(), c.length);
+    ASSERT_EQ(deep.path().size(), c.length);
+    deep.Write("B.FAX", kMarked);
+    deep.Write("C.FAX", kToAdopt);
+    ProgramProcess process({}, deep.path());
+    ProgramResult result = process.Wait();
+    std::string tail = c.code == 0 ? MarkedBlock("B.FAX") + AdoptedBlock("C.FAX") + kEnd
+                                   : Lines({"Error # " + std::to_string(c.code) + "  occured"});
+    EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) + tail) << c.what;
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(deep.Read("B.FAX"), kMarked) << c.what;
+    EXPECT_EQ(deep.Read("C.FAX"), c.code == 0 ? Adopted(kToAdopt) : kToAdopt) << c.what;
+  }
+  // From a shallow directory, a pattern whose qualified text passes the limit.
+  TempDir dir;
+  dir.Write("C.FAX", kToAdopt);
+  std::string pattern;
+  while (pattern.size() < kLimit) pattern += "A\\";
+  pattern += "*.FAX";
+  ProgramResult result = RunProgram({"/F=" + pattern}, dir.path());
+  // The pattern does not fit the rest of the " Checking " line and starts a line of its own.
+  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking ", pattern, "Error # 64  occured"}));
+  EXPECT_EQ(result.exit_code, 64);
+  EXPECT_EQ(dir.Read("C.FAX"), kToAdopt);
+}
+
+}  // namespace
+}  // namespace vestralo::test

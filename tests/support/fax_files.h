@@ -1,0 +1,38 @@
+// What tests expect of fax files: the bytes of an adopted file, and the time stamps that must
+// not change.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace vestralo::test {
+
+/// The file's bytes once adopted: byte 13 becomes 4 unless it is a digit from 2 to 9, byte 15
+/// becomes 2 and byte 16 becomes 0 (1-based); a shorter file grows to 16 bytes.
+inline std::string Adopted(std::string bytes) {
+  if (bytes.size() < 16) bytes.resize(16, '\0');
+  if (bytes[12] < '2' || bytes[12] > '9') bytes[12] = 4;
+  bytes[14] = 2;
+  bytes[15] = 0;
+  return bytes;
+}
+
+/// A file's access, modification and change times.
+struct FileStamps {
+  struct timespec access, modify, change;
+  bool operator==(const FileStamps& other) const {
+    auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
+    return same(access, other.access) && same(modify, other.modify) && same(change, other.change);
+  }
+};
+
+inline FileStamps StampsOf(const std::string& path) {
+  struct stat info = {};
+  stat(path.c_str(), &info);
+  return {info.st_atim, info.st_mtim, info.st_ctim};
+}
+
+}  // namespace vestralo::test

@@ -1,0 +1,54 @@
+// The built program as a process that a test can signal while it runs, hold to resource limits
+// and measure: for breaks at chosen moments, faults the kernel makes for real, and peak memory.
+#pragma once
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace vestralo::test {
+
+struct ProcessSetup {
+  std::vector<std::string> environment;    // NAME=VALUE pairs that add to or replace the test's
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
+};
+
+class ProgramProcess {
+ public:
+  /// Starts the program (VESTRALO_BINARY) with the words in the directory, standard input on
+  /// /dev/null and standard output and error on pipes; returns once it is executing. The
+  /// directory is entered one component at a time, so it may lie beyond the host's path limit.
+  /// The program starts with every signal at its default and none blocked, whatever the test
+  /// process has set.
+  ProgramProcess(const std::vector<std::string>& words, const std::string& directory,
+                 const ProcessSetup& setup = {});
+  ~ProgramProcess();
+  ProgramProcess(const ProgramProcess&) = delete;
+  ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+  /// Waits until the program catches SIGINT, so that a break request from now on reaches it.
+  /// False when the program ended before.
+  bool AwaitInterruptHandler();
+  void Signal(int signal);
+  /// Waits for the end: the output, and the exit code (128 + the signal for a killed program).
+  /// A program still running after the guard is killed, a guard against hangs only.
+  ProgramResult Wait(std::chrono::seconds guard = std::chrono::seconds(300));
+  /// The program's peak resident set in KiB, as last seen while Wait watched it run.
+  long peak_rss_kib() const { return peak_rss_kib_; }
+
+ private:
+  bool Ended() const;
+
+  pid_t pid_ = -1;
+  std::thread drain_;  // reads both pipes until the program closes them
+  ProgramResult result_;
+  long peak_rss_kib_ = 0;
+};
+
+}  // namespace vestralo::test
