@@ -1,4 +1,4 @@
-# The cost of the --verify check per file (bench/CODING_CHECK.md). Included from
+# The cost of the --verify check per file (bench/README.md). Included from
 # bench/CMakeLists.txt; needs Google Benchmark (Debian libbenchmark-dev).
 find_package(benchmark REQUIRED)
 add_executable(coding_check_bench ${CMAKE_CURRENT_LIST_DIR}/coding_check_bench.cpp)

@@ -52,7 +52,7 @@ inline constexpr std::size_t kFirstDataOffset = 16;
 /// `data_start` (optional out) gets that 0-based offset whenever a reading stands (the answers
 /// `OneDimensional`, `DataInHeader` and `Confirmed`) and is left alone otherwise. The work is
 /// linear in the sample's length (well under a millisecond for 25001 bytes on a current
-/// machine, see bench/CODING_CHECK.md) and never reads outside the sample.
+/// machine, see bench/README.md) and never reads outside the sample.
 CodingCheck CheckCoding(std::span<const std::uint8_t> sample, std::size_t* data_start = nullptr);
 
 }  // namespace vestralo
