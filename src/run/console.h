@@ -36,9 +36,6 @@ class Console {
   /// Hands all held output to standard output.
   void Flush();
 
-  OutputKind kind() const { return kind_; }
-  int column() const { return column_; }
-
  private:
   void Put(std::string_view bytes);
   void PutLineEnd();
