@@ -28,7 +28,8 @@ void OnInterrupt(int) { g_break_requested = 1; }
 void FillStandardHandles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      // The mode keeps a fortified build on open itself, as in Open below.
+      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
       if (opened != fd && opened >= 0) {
         dup2(opened, fd);
         close(opened);
@@ -236,11 +237,13 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
   int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
               O_NONBLOCK | O_NOCTTY;
   int fd;
+  // No open creates a file, yet the mode is given: with it a fortified build calls open itself,
+  // not __open_2, so the fault tests fail the call that the program really makes.
   // Reading a fax must not change its access time where the host lets us say so.
-  while ((fd = open(host_path.c_str(), flags | O_NOATIME)) < 0 && errno == EINTR) {
+  while ((fd = open(host_path.c_str(), flags | O_NOATIME, 0)) < 0 && errno == EINTR) {
   }
   if (fd < 0 && errno == EPERM) {
-    while ((fd = open(host_path.c_str(), flags)) < 0 && errno == EINTR) {
+    while ((fd = open(host_path.c_str(), flags, 0)) < 0 && errno == EINTR) {
     }
   }
   if (fd < 0) return errno;
