@@ -102,29 +102,29 @@ TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
     std::string what;
     int nth;  // the flock call that fails: 1 the sampling's, 2 the adoption's
     int error;
+    int code;
     bool dry_run;
     std::vector<std::string> lines;  // after the " Checking A.FAX" line
-    int code;
   } cases[] = {
-      {"no lock left for the sampling", 1, ENOLCK, false, {"Error # 75  occured"}, 75},
+      {"no lock left for the sampling", 1, ENOLCK, 75, false, {"Error # 75  occured"}},
       {"no lock left for the adoption",
        2,
        ENOLCK,
+       75,
        false,
-       {"", "2-D coded Fax, adopting", "Error # 75  occured"},
-       75},
+       {"", "2-D coded Fax, adopting", "Error # 75  occured"}},
       {"no lock left in a dry run",
        2,
        ENOLCK,
+       75,
        true,
-       {"", "2-D coded Fax, would be adopted", "Error # 75  occured"},
-       75},
+       {"", "2-D coded Fax, would be adopted", "Error # 75  occured"}},
       {"interrupted, then granted",
        2,
        EINTR,
+       0,
        false,
-       {"", "2-D coded Fax, adopting", "", "have fun"},
-       0},
+       {"", "2-D coded Fax, adopting", "", "have fun"}},
   };
   for (const Case& c : cases) {
     TempDir dir;
