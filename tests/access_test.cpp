@@ -20,9 +20,9 @@ namespace {
 const std::string kPlain(40, 'x');
 
 // The report of a run over one A.FAX whose write is refused.
-std::string RefusedReport(const std::string& summary, bool dry_run) {
+std::string RefusedReport(bool dry_run) {
   return BannerLines() +
-         Lines({summary, "", " Checking A.FAX", "",
+         Lines({" Checking *.fax", "", " Checking A.FAX", "",
                 dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                 "Error # 75  occured"});
 }
@@ -37,7 +37,7 @@ TEST(Access, FileWithoutTheOwnerWriteBitIsRefusedWith75) {
     dir.Write("A.FAX", kPlain);
     chmod((dir / "A.FAX").c_str(), 0444);
     ProgramResult result = RunProgram(Words(dry_run), dir.path());
-    EXPECT_EQ(result.out, RefusedReport(" Checking *.fax", dry_run)) << dry_run;
+    EXPECT_EQ(result.out, RefusedReport(dry_run)) << dry_run;
     EXPECT_EQ(result.exit_code, 75) << dry_run;
     EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", kPlain}})) << dry_run;
   }
@@ -57,7 +57,7 @@ TEST(Access, FileOfAnotherOwnerIsRefusedLikeAReadOnlyOne) {
   ASSERT_NE(info.st_mode & S_IWUSR, 0u);
   for (bool dry_run : {false, true}) {
     ProgramResult result = RunProgram(Words(dry_run), foreign);
-    EXPECT_EQ(result.out, RefusedReport(" Checking *.fax", dry_run)) << dry_run;
+    EXPECT_EQ(result.out, RefusedReport(dry_run)) << dry_run;
     EXPECT_EQ(result.exit_code, 75) << dry_run;
     std::ifstream in(file, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
