@@ -207,6 +207,7 @@ TEST(T4Lines, OneDimensionalLineIsGoodOnlyAtAPageWidthWithAnEolAfter) {
       {"1728 and an EOL", 1728, true, 0, true},
       {"2048 and an EOL", 2048, true, 0, true},
       {"4864 (extended make-up codes)", 4864, true, 0, true},
+      {"14592, the widest page width", 14592, true, 0, true},
       {"fill before the EOL", 1728, true, 23, true},
       {"a width that is no page width", 1730, true, 0, false},
       {"no EOL after it", 1728, false, 0, false},

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,10 +45,11 @@ int CloseKeepingErrno(int fd, int error) {
 }
 
 // Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
-// description record lock, so that holders of either kind of lock conflict with us.
-int LockWholeFile(int fd, Access access) {
+// description record lock, so that holders of either kind of lock conflict with us. `flock_call`
+// stands for flock(2).
+int LockWholeFile(int fd, Access access, const std::function<int(int, int)>& flock_call) {
   int operation = (access == Access::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (flock(fd, operation) != 0) {
+  while (flock_call(fd, operation) != 0) {
     if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
   }
   struct flock record = {};
@@ -233,6 +235,8 @@ int PosixPlatform::Exists(const std::string& host_path) {
   return lstat(host_path.c_str(), &info) == 0 ? 0 : errno;
 }
 
+int PosixPlatform::Flock(int fd, int operation) { return flock(fd, operation); }
+
 int PosixPlatform::Open(const std::string& host_path, Access access, int& handle) {
   int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
               O_NONBLOCK | O_NOCTTY;
@@ -256,7 +260,10 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
   if (access == Access::DryReadWrite) {
     if (int error = WriteRefusal(host_path, fd); error != 0) return CloseKeepingErrno(fd, error);
   }
-  if (int error = LockWholeFile(fd, access); error != 0) return CloseKeepingErrno(fd, error);
+  auto flock_call = [this](int lock_fd, int operation) { return Flock(lock_fd, operation); };
+  if (int error = LockWholeFile(fd, access, flock_call); error != 0) {
+    return CloseKeepingErrno(fd, error);
+  }
   handle = fd;
   return 0;
 }

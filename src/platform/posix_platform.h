@@ -38,6 +38,11 @@ class PosixPlatform : public Platform {
   int Close(int handle) override;
 
   LocalDate Today() override;
+
+ protected:
+  /// flock(2): 0, or -1 with errno set. Tests put a failing one in its place, since no other
+  /// means of fault injection reaches it.
+  virtual int Flock(int fd, int operation);
 };
 
 }  // namespace vestralo
