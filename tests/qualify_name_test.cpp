@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 namespace {

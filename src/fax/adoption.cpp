@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/number_from_text.h"
+#include "base/number_from_text.h"
 
 namespace vestralo {
 

@@ -1,7 +1,7 @@
 // Giving a 2-D coded file without the header mark the header bytes that declare 2-D coding.
 #pragma once
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "run/run_context.h"
 
 namespace vestralo {

@@ -2,10 +2,10 @@
 
 #include <chrono>
 
+#include "base/number_from_text.h"
+#include "base/single_precision.h"
+#include "fax/today_date_text.h"
 #include "files/file_date_time.h"
-#include "run/number_from_text.h"
-#include "run/single_precision.h"
-#include "run/today_date_text.h"
 
 namespace vestralo {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "run/run_context.h"
 
 namespace vestralo {

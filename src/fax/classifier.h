@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "run/run_context.h"
 
 namespace vestralo {

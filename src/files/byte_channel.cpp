@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <new>
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 

@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
 #include "files/dos_name.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
 

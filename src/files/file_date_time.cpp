@@ -1,8 +1,8 @@
 #include "files/file_date_time.h"
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
 

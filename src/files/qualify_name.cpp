@@ -1,6 +1,6 @@
 #include "files/qualify_name.h"
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 

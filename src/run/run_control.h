@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
+#include "base/run_error.h"
 #include "files/byte_channel.h"
 #include "platform/platform.h"
 #include "run/console.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 

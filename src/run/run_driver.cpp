@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fax/adoption.h"
-#include "fax/adoption_gate.h"
 #include "fax/age_filter.h"
 #include "fax/classifier.h"
+#include "fax/verify_gate.h"
 #include "run/command_text.h"
 
 namespace vestralo {

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
 #include "files/dos_name.h"
 #include "files/qualify_name.h"
 #include "fuzz_check.h"
-#include "run/run_error.h"
 
 namespace {
 

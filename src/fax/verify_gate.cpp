@@ -1,8 +1,8 @@
-#include "fax/adoption_gate.h"
+#include "fax/verify_gate.h"
 
 #include <string_view>
 
-#include "fax/coding_check.h"
+#include "fax/t4/coding_check.h"
 
 namespace vestralo {
 

@@ -1,4 +1,4 @@
-#include "run/number_from_text.h"
+#include "base/number_from_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 

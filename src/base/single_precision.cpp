@@ -1,8 +1,8 @@
-#include "run/single_precision.h"
+#include "base/single_precision.h"
 
 #include <cmath>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 

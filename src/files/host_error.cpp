@@ -1,4 +1,4 @@
-#include "files/critical_error.h"
+#include "files/host_error.h"
 
 #include <cerrno>
 
