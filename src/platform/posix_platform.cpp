@@ -89,7 +89,7 @@ struct DirCloser {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform() {
+void PrepareProcess() {
   FillStandardHandles();
   signal(SIGPIPE, SIG_IGN);
   // A write past the file size limit must fail as a full disk, not kill the run mid-way.

@@ -5,13 +5,13 @@
 
 namespace vestralo {
 
+/// Prepares the process for a run, once, at the entry point: a closed standard handle is opened
+/// on /dev/null (so that no file the program opens can receive console output), SIGPIPE and
+/// SIGXFSZ are ignored and SIGINT becomes the break request.
+void PrepareProcess();
+
 class PosixPlatform : public Platform {
  public:
-  /// Prepares the process for a run: a closed standard handle is opened on /dev/null (so that no
-  /// file the program opens can receive console output), SIGPIPE and SIGXFSZ are ignored and
-  /// SIGINT becomes the break request.
-  PosixPlatform();
-
   bool StdoutIsTerminal() override;
   bool StdinIsTerminal() override;
   void WriteStdout(std::string_view bytes) override;
