@@ -14,7 +14,7 @@ constexpr double kOverflowFrom = 0x1.ffffffp127;
 }  // namespace
 
 float ToSingle(double value) {
-  if (std::isnan(value) || std::fabs(value) >= kOverflowFrom) RaiseError(6);
+  if (std::isnan(value) || std::fabs(value) >= kOverflowFrom) RaiseError(ErrorNumber::Overflow);
   return static_cast<float>(value);
 }
 

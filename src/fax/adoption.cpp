@@ -12,7 +12,7 @@ constexpr int kChannel = 1;
 
 }  // namespace
 
-void Adopt(RunContext& run, const FileName& file) {
+void Adopt(RunContext& run, const FoundFile& file) {
   RunControl& control = run.control;
   ChannelTable& channels = run.channels;
   bool dry_run = run.options.dry_run;
@@ -25,13 +25,13 @@ void Adopt(RunContext& run, const FileName& file) {
   channels.OpenChannel(file, kChannel, dry_run ? Access::DryReadWrite : Access::ReadWrite);
   {
     RunControl::BreakShield shield(control);
-    std::uint8_t old_byte = channels.ReadAt(kChannel, 13);
+    std::uint8_t old_byte = channels.ReadByte(kChannel, 13);
     if (!dry_run) {
       if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
-        channels.WriteAt(kChannel, 13, 4);
+        channels.WriteByte(kChannel, 13, 4);
       }
-      channels.WriteAt(kChannel, 15, 2);
-      channels.WriteAt(kChannel, 16, 0);
+      channels.WriteByte(kChannel, 15, 2);
+      channels.WriteByte(kChannel, 16, 0);
     }
     channels.CloseAllChannels();
   }

@@ -11,6 +11,6 @@ namespace vestralo {
 /// byte 15 becomes 2 (the mark), byte 16 becomes 0. A break waits until the file is closed
 /// again. A dry run opens the file read-only, meets the errors that the open for writing would
 /// meet, and writes nothing.
-void Adopt(RunContext& run, const FileName& file);
+void Adopt(RunContext& run, const FoundFile& file);
 
 }  // namespace vestralo

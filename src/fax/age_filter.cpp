@@ -31,7 +31,7 @@ void AgeFilter::SetAgeLimit(std::string_view days_text) {
   limit_ = ToSingle(NumberFromText(days_text));
 }
 
-bool AgeFilter::AgeTest(RunContext& run, const FileName& file, std::string& date_buffer) const {
+bool AgeFilter::AgeTest(RunContext& run, const FoundFile& file, std::string& date_buffer) const {
   run.control.StepCheck();
   if (!(limit_ > 0)) return true;
   run.control.StepCheck();

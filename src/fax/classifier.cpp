@@ -14,8 +14,6 @@ constexpr std::int32_t kSampleBound = 25000;
 constexpr std::int32_t kDotInterval = 500;
 constexpr int kThreshold = 50;
 
-// Written so that the compiler counts many bytes at a time: the sampled range is most of the
-// work a file costs.
 // Written so that the compiler counts many bytes at a time, in one-byte lanes that cannot
 // overflow within a stretch of 240: the sampled range is most of the work a file costs.
 std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
@@ -33,7 +31,7 @@ std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t>* sample) {
+Verdict Classify(RunContext& run, const FoundFile& file, std::vector<std::uint8_t>* sample) {
   RunControl& control = run.control;
   ChannelTable& channels = run.channels;
   control.StepCheck();
@@ -47,7 +45,7 @@ Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t
   // Byte 15 gives the same answer in every pass, so the mark can only be found in the first,
   // before any sample is taken.
   control.StepCheck();
-  if (!channels.AtEnd(kChannel) && channels.ReadAt(kChannel, kMarkPosition) == kMark) {
+  if (!channels.AtEnd(kChannel) && channels.ReadByte(kChannel, kMarkPosition) == kMark) {
     run.console.PrintText(" 2-D coded Fax with 2-D-Header, skipped", Ending::LineEnd);
     position = 1;
     marked = true;
@@ -64,7 +62,7 @@ Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t
     if (sample != nullptr) sample->insert(sample->end(), bytes.begin(), bytes.end());
     if (static_cast<std::int32_t>(bytes.size()) < want) {
       ++position;
-      std::uint8_t byte = channels.ReadAt(kChannel, position);
+      std::uint8_t byte = channels.ReadByte(kChannel, position);
       if (byte == 0) ++zeros;
       if (!channels.AtEnd(kChannel) && sample != nullptr) sample->push_back(byte);
     }

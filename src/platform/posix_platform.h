@@ -27,7 +27,7 @@ class PosixPlatform : public Platform {
   std::string WorkingDirectory(int& error) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;
-  int Exists(const std::string& host_path) override;
+  int LookUp(const std::string& host_path) override;
 
   int Open(const std::string& host_path, Access access, int& handle) override;
   int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,

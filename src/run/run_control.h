@@ -10,6 +10,9 @@
 
 namespace vestralo {
 
+/// Thrown to end the run; the end-of-run sequence follows.
+struct RunEnded {};
+
 class RunControl {
  public:
   RunControl(Platform& platform, Console& console, ChannelTable& channels)

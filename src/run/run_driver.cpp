@@ -29,7 +29,7 @@ void Print(RunContext& run, std::string_view text, Ending ending) {
   run.console.PrintText(text, ending);
 }
 
-void CheckFile(RunContext& run, const FileName& file) {
+void CheckFile(RunContext& run, const FoundFile& file) {
   RunControl& control = run.control;
   control.StepCheck();
   Print(run, " Checking ", Ending::SameLine);
@@ -78,7 +78,7 @@ void Steps(RunContext& run, std::string_view tail) {
     Print(run, pattern, Ending::LineEnd);
   }
   control.StepCheck();
-  FileName file = run.search.FirstName(pattern);
+  FoundFile file = run.search.FirstName(pattern);
 
   for (;;) {
     control.StepCheck();
