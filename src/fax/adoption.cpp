@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/number_from_text.h"
+#include "files/byte_channel.h"
 
 namespace vestralo {
 
@@ -12,19 +13,15 @@ constexpr int kChannel = 1;
 
 }  // namespace
 
-void Adopt(RunContext& run, const FoundFile& file) {
-  RunControl& control = run.control;
-  ChannelTable& channels = run.channels;
-  bool dry_run = run.options.dry_run;
-  control.StepCheck();
-  run.console.PrintText("", Ending::LineEnd);
-  control.StepCheck();
-  run.console.PrintText(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
-                        Ending::LineEnd);
-  control.StepCheck();
-  channels.OpenChannel(file, kChannel, dry_run ? Access::DryReadWrite : Access::ReadWrite);
+void Adopt(Report& report, const FoundFile& file, bool dry_run) {
+  report.Print("", Ending::LineEnd);
+  report.Print(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
+               Ending::LineEnd);
+  report.FileCall().channels.OpenChannel(file, kChannel,
+                                         dry_run ? Access::DryReadWrite : Access::ReadWrite);
   {
-    RunControl::BreakShield shield(control);
+    Report::BreakShield shield(report);
+    ChannelTable& channels = report.FileCall().channels;
     std::uint8_t old_byte = channels.ReadByte(kChannel, 13);
     if (!dry_run) {
       if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
@@ -35,7 +32,8 @@ void Adopt(RunContext& run, const FoundFile& file) {
     }
     channels.CloseAllChannels();
   }
-  control.StepCheck();
+  // A break that arrived during the rewrite is taken now that the file is closed.
+  report.CheckBreak();
 }
 
 }  // namespace vestralo

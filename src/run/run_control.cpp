@@ -28,6 +28,7 @@ void RunControl::StepCheck() {
 }
 
 void RunControl::EndRun(int code) {
+  StepCheck();
   error_number_ = 0;
   exit_code_ = code & 0xFF;
   throw RunEnded{};

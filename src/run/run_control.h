@@ -27,9 +27,13 @@ class RunControl {
   void EnterErrorReport(const RunError& error);
 
   /// The break check made before every step: a pending break request ends the run with
-  /// "*Break*" right after what stands on the line, and exit code 0.
+  /// "*Break*" right after what stands on the line, and exit code 0. While breaks are held, a
+  /// request waits.
   void StepCheck();
-  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0.
+  void HoldBreaks() { ++shields_; }
+  void ReleaseBreaks() { --shields_; }
+  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0. A
+  /// pending break request is taken first, as before every step.
   [[noreturn]] void EndRun(int code);
   [[noreturn]] void EndRun();
 
@@ -37,18 +41,6 @@ class RunControl {
   /// after a break or a fatal error on a terminal, writes out the console. Returns the exit
   /// code.
   int Finish();
-
-  /// While one is held, a break request waits: the header rewrite is never split.
-  class BreakShield {
-   public:
-    explicit BreakShield(RunControl& control) : control_(control) { ++control_.shields_; }
-    ~BreakShield() { --control_.shields_; }
-    BreakShield(const BreakShield&) = delete;
-    BreakShield& operator=(const BreakShield&) = delete;
-
-   private:
-    RunControl& control_;
-  };
 
  private:
   [[noreturn]] void FatalPath(const RunError& error);
