@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/number_from_text.h"
-#include "files/byte_channel.h"
+#include "files/file_services.h"
 
 namespace vestralo {
 

@@ -6,6 +6,7 @@
 #include "base/single_precision.h"
 #include "fax/today_date_text.h"
 #include "files/file_date_time.h"
+#include "files/file_services.h"
 
 namespace vestralo {
 

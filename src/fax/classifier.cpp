@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "files/byte_channel.h"
+#include "files/file_services.h"
 
 namespace vestralo {
 

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "files/file_services.h"
-
 namespace vestralo {
+
+struct FileServices;
 
 enum class Ending { LineEnd, SameLine };
 
