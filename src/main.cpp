@@ -7,6 +7,7 @@
 #include "run/run_driver.h"
 
 int main(int argc, char** argv) {
+  vestralo::PrepareProcess();
   vestralo::PosixPlatform platform;
   std::vector<std::string_view> words(argv + (argc > 0 ? 1 : 0), argv + argc);
   vestralo::HostOptions options = vestralo::ReadHostOptions(words);

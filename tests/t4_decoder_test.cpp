@@ -1,6 +1,6 @@
 // The T.4 code tables and the strict line decoder, checked against hand-made bits, a naive
 // search, and libtiff's encoder and decoder.
-#include "fax/t4_decoder.h"
+#include "fax/t4/decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fax/t4_codes.h"
+#include "fax/t4/codes.h"
 #include "support/t4_support.h"
 
 namespace vestralo {

@@ -1,8 +1,8 @@
 // Giving a 2-D coded file without the header mark the header bytes that declare 2-D coding.
 #pragma once
 
-#include "files/file_name.h"
-#include "run/run_context.h"
+#include "fax/report.h"
+#include "files/found_file.h"
 
 namespace vestralo {
 
@@ -11,6 +11,6 @@ namespace vestralo {
 /// byte 15 becomes 2 (the mark), byte 16 becomes 0. A break waits until the file is closed
 /// again. A dry run opens the file read-only, meets the errors that the open for writing would
 /// meet, and writes nothing.
-void Adopt(RunContext& run, const FileName& file);
+void Adopt(Report& report, const FoundFile& file, bool dry_run);
 
 }  // namespace vestralo

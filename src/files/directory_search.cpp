@@ -1,15 +1,13 @@
 #include "files/directory_search.h"
 
-#include <cerrno>
-
-#include "files/critical_error.h"
+#include "base/run_error.h"
 #include "files/dos_name.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 
-FileName DirectorySearch::FirstName(std::string_view pattern) {
+FoundFile DirectorySearch::FirstName(std::string_view pattern) {
   active_ = false;
   names_.clear();
   next_ = 0;
@@ -27,30 +25,30 @@ FileName DirectorySearch::FirstName(std::string_view pattern) {
 
   const Listing& listing = resolver_.Relist(resolver_.HostPath(directory));
   if (listing.error != 0) {
-    if (int critical = CriticalError(listing.error)) RaiseError(critical);
-    if (listing.error == EMFILE || listing.error == ENFILE) RaiseError(67);
-    if (listing.error == ENOMEM) RaiseError(7);
+    if (std::optional<ErrorNumber> number = HostErrorNumber(listing.error, HostCall::List)) {
+      RaiseError(*number);
+    }
     return {};
   }
   NamePattern matcher(last);
-  // Where several host names raise to the same name, the first in byte order stands for it.
+  // Where several host names upper-case to the same name, the first in byte order stands for it.
   for (std::size_t i = 0; i < listing.order.size(); ++i) {
     std::size_t index = listing.order[i];
-    if (i > 0 && listing.raised[listing.order[i - 1]] == listing.raised[index]) continue;
+    if (i > 0 && listing.upper[listing.order[i - 1]] == listing.upper[index]) continue;
     const DirEntry& entry = listing.entries[index];
-    if (entry.regular && IsShortName(entry.name) && matcher.Matches(listing.raised[index])) {
-      names_.push_back(listing.raised[index]);
+    if (entry.regular && IsShortName(entry.name) && matcher.Matches(listing.upper[index])) {
+      names_.push_back(listing.upper[index]);
     }
   }
   return Found();
 }
 
-FileName DirectorySearch::NextName() {
-  if (!active_) RaiseError(5);
+FoundFile DirectorySearch::NextName() {
+  if (!active_) RaiseError(ErrorNumber::IllegalFunctionCall);
   return Found();
 }
 
-FileName DirectorySearch::Found() {
+FoundFile DirectorySearch::Found() {
   active_ = next_ < names_.size();
   if (!active_) {
     names_.clear();

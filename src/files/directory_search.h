@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
 
 namespace vestralo {
 
 /// Only regular files with valid 8.3 names are found (never links, directories, devices,
-/// FIFOs, sockets or dot-files), with a-z raised, in ascending byte order; the directory's
+/// FIFOs, sockets or dot-files), with a-z upper-cased, in ascending byte order; the directory's
 /// entries are taken once, at `FirstName`.
 class DirectorySearch {
  public:
@@ -23,12 +23,12 @@ class DirectorySearch {
   /// Starts a new search and returns its first match, or the empty text. A directory that does
   /// not exist yields no name and no error. Raises 64 or 68 for a pattern that cannot be
   /// qualified, and the critical errors.
-  FileName FirstName(std::string_view pattern);
+  FoundFile FirstName(std::string_view pattern);
   /// The next match, or the empty text, which ends the search. Raises 5 when no search runs.
-  FileName NextName();
+  FoundFile NextName();
 
  private:
-  FileName Found();
+  FoundFile Found();
 
   Platform& platform_;
   PathResolver& resolver_;

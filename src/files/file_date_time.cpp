@@ -1,8 +1,8 @@
 #include "files/file_date_time.h"
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 
@@ -12,7 +12,9 @@ constexpr std::size_t kNameLimit = 128;
 constexpr std::size_t kTextLength = 17;
 
 void RaiseIfCritical(int error) {
-  if (int critical = CriticalError(error)) RaiseError(critical);
+  if (std::optional<ErrorNumber> number = HostErrorNumber(error, HostCall::DateTime)) {
+    RaiseError(*number);
+  }
 }
 
 // A field of value v is the characters 48 + v / 10 and 48 + v % 10, with no range check: a
@@ -25,11 +27,11 @@ void PutField(std::string& buffer, std::size_t at, unsigned value) {
 }  // namespace
 
 DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string& buffer,
-                        const FileName& file) {
+                        const FoundFile& file) {
   if (file.name.empty() || file.name.size() > kNameLimit) return DateResult::NotRead;
   QualifiedName qualified = QualifyName(file.name, &file.directory, platform.PathLimit());
   std::string host_path = resolver.HostPath(qualified.text);
-  if (int error = platform.Exists(host_path)) {
+  if (int error = platform.LookUp(host_path)) {
     RaiseIfCritical(error);
     return DateResult::NotRead;
   }

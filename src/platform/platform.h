@@ -76,9 +76,9 @@ class Platform {
   virtual int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) = 0;
   /// Whether the host path names an existing directory.
   virtual bool IsDirectory(const std::string& host_path) = 0;
-  /// Whether the host path names something that exists, links not followed. Returns 0 or an
-  /// errno.
-  virtual int Exists(const std::string& host_path) = 0;
+  /// Looks the host path up, links not followed. Returns 0 when it names something, else the
+  /// errno that the look-up failed with.
+  virtual int LookUp(const std::string& host_path) = 0;
 
   // ----- Files -----
 

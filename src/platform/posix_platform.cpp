@@ -92,7 +92,7 @@ struct DirCloser {
 
 }  // namespace
 
-PosixPlatform::PosixPlatform() {
+void PrepareProcess() {
   FillStandardHandles();
   signal(SIGPIPE, SIG_IGN);
   // A write past the file size limit must fail as a full disk, not kill the run mid-way.
@@ -230,7 +230,7 @@ bool PosixPlatform::IsDirectory(const std::string& host_path) {
   return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int PosixPlatform::Exists(const std::string& host_path) {
+int PosixPlatform::LookUp(const std::string& host_path) {
   struct stat info = {};
   return lstat(host_path.c_str(), &info) == 0 ? 0 : errno;
 }

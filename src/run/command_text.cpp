@@ -1,15 +1,13 @@
 #include "run/command_text.h"
 
+#include "base/ascii.h"
+
 namespace vestralo {
 
 std::string CommandText(std::string_view tail) {
   tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
   std::size_t start = tail.find_first_not_of(' ');
-  std::string text(start == std::string_view::npos ? "" : tail.substr(start));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
+  return ToUpperAscii(start == std::string_view::npos ? "" : tail.substr(start));
 }
 
 std::optional<std::string> SwitchValue(std::string_view command_text, std::string_view name) {

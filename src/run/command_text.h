@@ -8,7 +8,7 @@
 namespace vestralo {
 
 /// The command text from the words after the program's name: cut at the first CR, leading
-/// blanks dropped, a-z raised; tabs, inner blanks and bytes from 80h up stay.
+/// blanks dropped, a-z upper-cased; tabs, inner blanks and bytes from 80h up stay.
 std::string CommandText(std::string_view tail);
 
 /// The value of a switch such as "/F=": everything after its first occurrence, cut before the

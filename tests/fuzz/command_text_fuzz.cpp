@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dos_name.h"
+#include "base/ascii.h"
 #include "fuzz_check.h"
 #include "fuzz_platform.h"
 #include "run/command_text.h"
@@ -34,7 +34,7 @@ void CheckCommandText(std::string_view tail, const std::string& text) {
   FUZZ_CHECK(text.empty() || text[0] != ' ');
   for (char c : text) FUZZ_CHECK(c < 'a' || c > 'z');
   // Raising a-z is the only change: the text is a raised piece of the tail.
-  FUZZ_CHECK(vestralo::RaisedName(tail).find(text) != std::string::npos);
+  FUZZ_CHECK(vestralo::ToUpperAscii(tail).find(text) != std::string::npos);
 }
 
 void CheckSwitch(const std::string& text, std::string_view name) {
