@@ -17,8 +17,10 @@
 namespace vestralo::test {
 namespace {
 
-[[gnu::noinline]] void RaiseTheReportedError() { RaiseError(53); }
-[[gnu::noinline]] void RaiseWhileReporting(int number) { RaiseError(number); }
+[[gnu::noinline]] void RaiseTheReportedError() { RaiseError(ErrorNumber::FileNotFound); }
+[[gnu::noinline]] void RaiseWhileReporting(int number) {
+  RaiseError(static_cast<ErrorNumber>(number));
+}
 
 struct FatalEnd {
   std::string out;
@@ -30,21 +32,21 @@ struct FatalEnd {
 FatalEnd ErrorDuringTheReport(int number) {
   TempDir dir;
   FaultPlatform platform(dir.path());
-  RunContext run(platform, {});
-  run.control.OnError();
+  RunContext run(platform);
+  run.control().OnError();
   try {
     RaiseTheReportedError();
   } catch (const RunError& error) {
-    run.control.EnterErrorReport(error);
+    run.control().EnterErrorReport(error);
   }
   const void* place = nullptr;
   try {
     RaiseWhileReporting(number);
   } catch (const RunError& again) {
     place = again.place;
-    EXPECT_THROW(run.control.EnterErrorReport(again), RunEnded) << number;
+    EXPECT_THROW(run.control().EnterErrorReport(again), RunEnded) << number;
   }
-  int code = run.control.Finish();
+  int code = run.control().Finish();
   return {platform.out, code, place};
 }
 

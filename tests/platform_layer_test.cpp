@@ -143,7 +143,7 @@ TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
 
 std::vector<std::string> AllNames(DirectorySearch& search, const std::string& pattern) {
   std::vector<std::string> names;
-  for (FileName file = search.FirstName(pattern); !file.name.empty(); file = search.NextName()) {
+  for (FoundFile file = search.FirstName(pattern); !file.name.empty(); file = search.NextName()) {
     names.push_back(file.name);
   }
   return names;
@@ -165,7 +165,7 @@ TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {
   for (int pass = 0; pass < 2; ++pass) {
     EXPECT_EQ(AllNames(search, "*.FAX"), (std::vector<std::string>{"KEEP.FAX", "NEW.FAX"})) << pass;
   }
-  FileName found = search.FirstName("NEW.FAX");
+  FoundFile found = search.FirstName("NEW.FAX");
   EXPECT_EQ(resolver.HostPath("C:" + found.directory + "\\" + found.name), dir / "new.fax");
 }
 

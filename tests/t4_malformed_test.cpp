@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fax/t4_decoder.h"
+#include "fax/t4/decoder.h"
 #include "support/t4_support.h"
 
 namespace vestralo {
