@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "files/critical_error.h"
 #include "files/qualify_name.h"
@@ -17,29 +18,29 @@ constexpr std::size_t kBlockSize = 25001;
 constexpr int kMaxChannel = 255;
 
 [[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path) {
-  if (int critical = CriticalError(error)) RaiseError(critical);
+  if (int critical = CriticalError(error)) RaiseError(critical, host_path);
   switch (error) {
     case ENOENT: {
       std::string parent = host_path.substr(0, host_path.find_last_of('/') + 1);
-      RaiseError(platform.IsDirectory(parent) ? 53 : 76);
+      RaiseError(platform.IsDirectory(parent) ? 53 : 76, host_path);
     }
     case ENOTDIR:
-      RaiseError(76);
+      RaiseError(76, host_path);
     case EMFILE:
     case ENFILE:
-      RaiseError(67);
+      RaiseError(67, host_path);
     case EWOULDBLOCK:
-      RaiseError(70);
+      RaiseError(70, host_path);
     case ENOMEM:
-      RaiseError(7);
+      RaiseError(7, host_path);
     default:
-      RaiseError(75);
+      RaiseError(75, host_path);
   }
 }
 
-[[noreturn]] void RaiseTransferError(int error) {
-  if (int critical = CriticalError(error)) RaiseError(critical);
-  RaiseError(error == EWOULDBLOCK ? 70 : 75);
+[[noreturn]] void RaiseTransferError(int error, const std::string& host_path) {
+  if (int critical = CriticalError(error)) RaiseError(critical, host_path);
+  RaiseError(error == EWOULDBLOCK ? 70 : 75, host_path);
 }
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
@@ -68,10 +69,11 @@ void ChannelTable::OpenChannel(const FileName& file, int channel, Access access)
   }
   try {
     channels_.push_back({channel, handle, false,
-                         std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]), -1, 0, 0});
+                         std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]), -1, 0, 0,
+                         host_path});
   } catch (const std::bad_alloc&) {
     platform_.Close(handle);
-    RaiseError(7);
+    RaiseError(7, host_path);
   }
 }
 
@@ -83,7 +85,7 @@ std::uint8_t ChannelTable::ReadAt(int channel, std::int32_t position) {
     open.at_end = false;
     return open.block[index];
   }
-  if (open.block_error != 0) RaiseTransferError(open.block_error);
+  if (open.block_error != 0) RaiseTransferError(open.block_error, open.host_path);
   open.at_end = true;
   return 0;
 }
@@ -108,11 +110,12 @@ void ChannelTable::WriteAt(int channel, std::int32_t position, std::uint8_t byte
   int error = platform_.WriteAt(open.handle, {&byte, 1}, position - 1, moved);
   if (error == 0 && moved == 1) return;
   if (error == 0 || IsDiskFull(error)) {
+    std::string host_path = std::move(open.host_path);
     platform_.Close(open.handle);
     channels_.erase(channels_.begin() + (&open - channels_.data()));
-    RaiseError(61);
+    RaiseError(61, std::move(host_path));
   }
-  RaiseTransferError(error);
+  RaiseTransferError(error, open.host_path);
 }
 
 bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
@@ -120,10 +123,11 @@ bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
 void ChannelTable::CloseAllChannels() {
   while (!channels_.empty()) {
     int error = platform_.Close(channels_.front().handle);
+    std::string host_path = std::move(channels_.front().host_path);
     channels_.erase(channels_.begin());
     if (error == 0) continue;
-    if (IsDiskFull(error)) RaiseError(61);
-    RaiseTransferError(error);
+    if (IsDiskFull(error)) RaiseError(61, std::move(host_path));
+    RaiseTransferError(error, host_path);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "files/directory_search.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "files/critical_error.h"
 #include "files/dos_name.h"
@@ -13,6 +14,7 @@ FileName DirectorySearch::FirstName(std::string_view pattern) {
   active_ = false;
   names_.clear();
   next_ = 0;
+  unlisted_ = {};
   int error;
   std::string working = platform_.WorkingDirectory(error);
   std::string current = DosDirectory(working);
@@ -25,11 +27,13 @@ FileName DirectorySearch::FirstName(std::string_view pattern) {
   if (last.empty()) last = "*.*";
   directory_ = directory.substr(2, directory.size() > 3 ? directory.size() - 3 : 1);
 
-  const Listing& listing = resolver_.Relist(resolver_.HostPath(directory));
+  std::string host_directory = resolver_.HostPath(directory);
+  const Listing& listing = resolver_.Relist(host_directory);
   if (listing.error != 0) {
-    if (int critical = CriticalError(listing.error)) RaiseError(critical);
-    if (listing.error == EMFILE || listing.error == ENFILE) RaiseError(67);
-    if (listing.error == ENOMEM) RaiseError(7);
+    if (int critical = CriticalError(listing.error)) RaiseError(critical, host_directory);
+    if (listing.error == EMFILE || listing.error == ENFILE) RaiseError(67, host_directory);
+    if (listing.error == ENOMEM) RaiseError(7, host_directory);
+    unlisted_ = {std::move(host_directory), listing.error};
     return {};
   }
   NamePattern matcher(last);

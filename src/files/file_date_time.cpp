@@ -11,8 +11,8 @@ namespace {
 constexpr std::size_t kNameLimit = 128;
 constexpr std::size_t kTextLength = 17;
 
-void RaiseIfCritical(int error) {
-  if (int critical = CriticalError(error)) RaiseError(critical);
+void RaiseIfCritical(int error, const std::string& host_path) {
+  if (int critical = CriticalError(error)) RaiseError(critical, host_path);
 }
 
 // A field of value v is the characters 48 + v / 10 and 48 + v % 10, with no range check: a
@@ -30,12 +30,12 @@ DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string&
   QualifiedName qualified = QualifyName(file.name, &file.directory, platform.PathLimit());
   std::string host_path = resolver.HostPath(qualified.text);
   if (int error = platform.Exists(host_path)) {
-    RaiseIfCritical(error);
+    RaiseIfCritical(error, host_path);
     return DateResult::NotRead;
   }
   int handle;
   if (int error = platform.Open(host_path, Access::ReadOnly, handle)) {
-    RaiseIfCritical(error);
+    RaiseIfCritical(error, host_path);
     return DateResult::NotRead;
   }
   DateResult result = DateResult::NotRead;
@@ -61,8 +61,8 @@ DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string&
   }
   // The file is closed on every path that opened it, a critical error's included.
   int close_error = platform.Close(handle);
-  RaiseIfCritical(error);
-  RaiseIfCritical(close_error);
+  RaiseIfCritical(error, host_path);
+  RaiseIfCritical(close_error, host_path);
   return result;
 }
 

@@ -1,15 +1,18 @@
 #include "run/run_control.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/code_place.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
 namespace {
 
-// The texts of the error numbers, shown only on the fatal path.
+// The texts of the error numbers, shown on the fatal path and on standard error.
 std::string_view MessageText(int number) {
   switch (number) {
     case 5:
@@ -70,6 +73,7 @@ void RunControl::OnError() {
 
 void RunControl::EnterErrorReport(const RunError& error) {
   error_number_ = error.number;
+  if (!failure_) failure_ = error;
   if (error.number >= kBreakMark || !handler_registered_ || in_handler_ || ending_) {
     FatalPath(error);
   }
@@ -101,8 +105,16 @@ int RunControl::Finish() {
       // A channel that fails to close is released all the same, so this ends.
       error_number_ = error.number;
       exit_code_ = 255;
+      if (!failure_) failure_ = error;
       WriteFatalMessage(error);
     }
+  }
+  if (failure_) {
+    // The report comes first where both go to one terminal.
+    console_.Flush();
+    platform_.WriteStderr(UserMessage(failure_->path, std::string(MessageText(failure_->number)) +
+                                                          " (error " +
+                                                          std::to_string(failure_->number) + ")"));
   }
   if (error_number_ != 0 && platform_.StdinIsTerminal() && platform_.StdoutIsTerminal()) {
     console_.DirectLineEnd();
@@ -115,6 +127,10 @@ int RunControl::Finish() {
     console_.DirectLineEnd();
   }
   console_.Flush();
+  if (int lost = console_.lost_error()) {
+    platform_.WriteStderr(UserMessage({}, "the report could not be written to standard output: " +
+                                              std::string(std::strerror(lost))));
+  }
   return exit_code_;
 }
 

@@ -1,6 +1,8 @@
 #include "run/run_driver.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "fax/age_filter.h"
 #include "fax/classifier.h"
 #include "run/command_text.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -27,6 +30,18 @@ constexpr std::array<std::string_view, 6> kHelp = {
 void Print(RunContext& run, std::string_view text, Ending ending) {
   run.control.StepCheck();
   run.console.PrintText(text, ending);
+}
+
+// The search passes over a directory that it cannot list, and the run ends normally; the user
+// still learns why nothing was checked.
+void SayUnlisted(RunContext& run) {
+  const DirectorySearch::Unlisted& unlisted = run.search.unlisted();
+  if (unlisted.error == 0) return;
+  std::string why = unlisted.error == ENOENT || unlisted.error == ENOTDIR
+                        ? "no such directory"
+                        : std::string(std::strerror(unlisted.error));
+  run.console.Flush();
+  run.platform.WriteStderr(UserMessage(unlisted.host_path, why + "; no file was checked"));
 }
 
 void CheckFile(RunContext& run, const FileName& file) {
@@ -56,7 +71,7 @@ void Steps(RunContext& run, std::string_view tail) {
   std::string command = CommandText(tail);
 
   control.StepCheck();
-  if (command.find("/?") != std::string::npos || command.find("/H") != std::string::npos) {
+  if (AsksForHelp(command)) {
     for (std::string_view line : kHelp) Print(run, line, Ending::LineEnd);
     control.StepCheck();
     control.EndRun();
@@ -79,6 +94,7 @@ void Steps(RunContext& run, std::string_view tail) {
   }
   control.StepCheck();
   FileName file = run.search.FirstName(pattern);
+  SayUnlisted(run);
 
   for (;;) {
     control.StepCheck();

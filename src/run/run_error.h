@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vestralo {
 
@@ -15,12 +16,15 @@ struct RunError {
   int number;
   /// Where the failing operation would have returned to, for the fatal path's message.
   const void* place;
+  /// The host path of the file or directory concerned, where there is one.
+  std::string path = {};
 };
 
 /// Thrown to end the run; the end-of-run sequence follows.
 struct RunEnded {};
 
-/// Raises the error; never returns to its caller.
-[[noreturn]] [[gnu::noinline]] void RaiseError(int number);
+/// Raises the error, with the host path concerned where there is one; never returns to its
+/// caller.
+[[noreturn]] [[gnu::noinline]] void RaiseError(int number, std::string path = {});
 
 }  // namespace vestralo
