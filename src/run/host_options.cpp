@@ -7,30 +7,26 @@ namespace vestralo {
 
 namespace {
 
+// One row per option: its names, its line of the usage, and what it sets.
 struct HostOption {
   std::array<std::string_view, 3> names;  // the first that is empty ends them
-  std::string_view argument;              // the argument's name in the usage; empty for none
   std::string_view usage;
-  void (*take)(HostOptions& options, std::string_view argument);
+  void (*take)(HostOptions& options);
 };
 
 constexpr HostOption kHostOptions[] = {
     {{"-h", "--help", "-?"},
-     "",
      "show this help and exit",
-     [](HostOptions& options, std::string_view) { options.help = true; }},
+     [](HostOptions& options) { options.help = true; }},
     {{"--version"},
-     "",
      "show the version and exit",
-     [](HostOptions& options, std::string_view) { options.version = true; }},
+     [](HostOptions& options) { options.version = true; }},
     {{"-n", "--dry-run"},
-     "",
      "make the same run and report, but write nothing",
-     [](HostOptions& options, std::string_view) { options.run.dry_run = true; }},
+     [](HostOptions& options) { options.run.dry_run = true; }},
     {{"--verify"},
-     "",
      "adopt only what the image data confirms as 2-D coded",
-     [](HostOptions& options, std::string_view) { options.run.verify = true; }},
+     [](HostOptions& options) { options.run.verify = true; }},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -44,24 +40,14 @@ constexpr std::array<std::array<std::string_view, 2>, 3> kSwitches = {{
 
 constexpr std::size_t kUsageColumn = 20;
 
-struct Match {
-  const HostOption* option = nullptr;
-  std::string_view argument;
-  bool argument_joined = false;  // given as --name=ARGUMENT
-};
-
-Match FindOption(std::string_view word) {
+const HostOption* FindOption(std::string_view word) {
   for (const HostOption& option : kHostOptions) {
     for (std::string_view name : option.names) {
       if (name.empty()) break;
-      if (word == name) return {&option, {}, false};
-      if (!option.argument.empty() && name.starts_with("--") && word.starts_with(name) &&
-          word[name.size()] == '=') {
-        return {&option, word.substr(name.size() + 1), true};
-      }
+      if (word == name) return &option;
     }
   }
-  return {};
+  return nullptr;
 }
 
 void AddUsageLine(std::string& usage, std::string_view left, std::string_view text) {
@@ -79,8 +65,7 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
   HostOptions options;
   bool options_ended = false;
   bool any_command_word = false;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    std::string_view word = words[i];
+  for (std::string_view word : words) {
     if (options_ended || !word.starts_with('-')) {
       if (any_command_word) options.tail += ' ';
       options.tail += word;
@@ -91,21 +76,11 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
       options_ended = true;
       continue;
     }
-    Match match = FindOption(word);
-    if (match.option == nullptr) {
-      if (options.error.empty()) options.error = "unknown option '" + std::string(word) + "'";
-      continue;
+    if (const HostOption* option = FindOption(word)) {
+      option->take(options);
+    } else if (options.error.empty()) {
+      options.error = "unknown option '" + std::string(word) + "'";
     }
-    if (!match.option->argument.empty() && !match.argument_joined) {
-      if (i + 1 == words.size()) {
-        if (options.error.empty()) {
-          options.error = "option '" + std::string(word) + "' needs an argument";
-        }
-        continue;
-      }
-      match.argument = words[++i];
-    }
-    match.option->take(options, match.argument);
   }
   if (!options.error.empty()) options.error += " (see vestralo --help)";
   return options;
@@ -120,10 +95,6 @@ std::string HostUsage() {
       if (name.empty()) break;
       if (!names.empty()) names += ", ";
       names += name;
-    }
-    if (!option.argument.empty()) {
-      names += ' ';
-      names += option.argument;
     }
     AddUsageLine(usage, names, option.usage);
   }
