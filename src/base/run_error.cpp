@@ -1,6 +1,7 @@
 #include "base/run_error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vestralo {
 
@@ -11,9 +12,9 @@ std::string_view ErrorMessage(int number) {
   return found == kErrorTexts.end() ? "Unprintable error" : found->text;
 }
 
-void RaiseError(ErrorNumber number) {
+void RaiseError(ErrorNumber number, std::string path) {
   throw RunError{static_cast<int>(number),
-                 __builtin_extract_return_addr(__builtin_return_address(0))};
+                 __builtin_extract_return_addr(__builtin_return_address(0)), std::move(path)};
 }
 
 }  // namespace vestralo

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vestralo {
@@ -78,9 +79,12 @@ struct RunError {
   int number;
   /// Where the failing operation would have returned to, for the fatal path's message.
   const void* place;
+  /// The host path of the file or directory concerned, where there is one.
+  std::string path = {};
 };
 
-/// Raises the error; never returns to its caller.
-[[noreturn]] [[gnu::noinline]] void RaiseError(ErrorNumber number);
+/// Raises the error, with the host path concerned where there is one; never returns to its
+/// caller.
+[[noreturn]] [[gnu::noinline]] void RaiseError(ErrorNumber number, std::string path = {});
 
 }  // namespace vestralo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "base/run_error.h"
 #include "files/host_error.h"
@@ -21,7 +22,7 @@ constexpr int kMaxChannel = 255;
     std::string parent = host_path.substr(0, host_path.find_last_of('/') + 1);
     if (!platform.IsDirectory(parent)) number = ErrorNumber::PathNotFound;
   }
-  RaiseError(number);
+  RaiseError(number, host_path);
 }
 
 }  // namespace
@@ -48,10 +49,11 @@ void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access
   }
   try {
     channels_.push_back({channel, handle, false,
-                         std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]), -1, 0, 0});
+                         std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]), -1, 0, 0,
+                         host_path});
   } catch (const std::bad_alloc&) {
     platform_.Close(handle);
-    RaiseError(ErrorNumber::OutOfMemory);
+    RaiseError(ErrorNumber::OutOfMemory, host_path);
   }
 }
 
@@ -63,7 +65,9 @@ std::uint8_t ChannelTable::ReadByte(int channel, std::int32_t position) {
     open.at_end = false;
     return open.block[index];
   }
-  if (open.block_error != 0) RaiseError(*HostErrorNumber(open.block_error, HostCall::Read));
+  if (open.block_error != 0) {
+    RaiseError(*HostErrorNumber(open.block_error, HostCall::Read), open.host_path);
+  }
   open.at_end = true;
   return 0;
 }
@@ -90,11 +94,12 @@ void ChannelTable::WriteByte(int channel, std::int32_t position, std::uint8_t by
   // A write that moved no byte is a full disk as much as one that says so.
   ErrorNumber number =
       error == 0 ? ErrorNumber::DiskFull : *HostErrorNumber(error, HostCall::Write);
+  std::string host_path = open.host_path;
   if (number == ErrorNumber::DiskFull) {
     platform_.Close(open.handle);
     channels_.erase(channels_.begin() + (&open - channels_.data()));
   }
-  RaiseError(number);
+  RaiseError(number, std::move(host_path));
 }
 
 bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
@@ -102,8 +107,9 @@ bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
 void ChannelTable::CloseAllChannels() {
   while (!channels_.empty()) {
     int error = platform_.Close(channels_.front().handle);
+    std::string host_path = std::move(channels_.front().host_path);
     channels_.erase(channels_.begin());
-    if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Close));
+    if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Close), std::move(host_path));
   }
 }
 

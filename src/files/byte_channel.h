@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "files/found_file.h"
@@ -59,6 +60,7 @@ class ChannelTable {
     std::int64_t block_start = -1;  // file offset of block[0]; -1 while nothing is held
     std::size_t block_valid = 0;    // bytes of the block that read in full
     int block_error = 0;            // errno that stopped the block's read, 0 for the file's end
+    std::string host_path;          // for the error message on standard error
   };
 
   Channel& Find(int channel);

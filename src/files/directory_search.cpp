@@ -1,5 +1,7 @@
 #include "files/directory_search.h"
 
+#include <utility>
+
 #include "base/run_error.h"
 #include "files/dos_name.h"
 #include "files/host_error.h"
@@ -11,6 +13,7 @@ FoundFile DirectorySearch::FirstName(std::string_view pattern) {
   active_ = false;
   names_.clear();
   next_ = 0;
+  unlisted_ = {};
   int error;
   std::string working = platform_.WorkingDirectory(error);
   std::string current = DosDirectory(working);
@@ -23,11 +26,13 @@ FoundFile DirectorySearch::FirstName(std::string_view pattern) {
   if (last.empty()) last = "*.*";
   directory_ = directory.substr(2, directory.size() > 3 ? directory.size() - 3 : 1);
 
-  const Listing& listing = resolver_.Relist(resolver_.HostPath(directory));
+  std::string host_directory = resolver_.HostPath(directory);
+  const Listing& listing = resolver_.Relist(host_directory);
   if (listing.error != 0) {
     if (std::optional<ErrorNumber> number = HostErrorNumber(listing.error, HostCall::List)) {
-      RaiseError(*number);
+      RaiseError(*number, host_directory);
     }
+    unlisted_ = {std::move(host_directory), listing.error};
     return {};
   }
   NamePattern matcher(last);

@@ -21,11 +21,19 @@ class DirectorySearch {
       : platform_(platform), resolver_(resolver) {}
 
   /// Starts a new search and returns its first match, or the empty text. A directory that does
-  /// not exist yields no name and no error. Raises 64 or 68 for a pattern that cannot be
-  /// qualified, and the critical errors.
+  /// not exist yields no name and no error; `unlisted` tells of it. Raises 64 or 68 for a pattern
+  /// that cannot be qualified, and the critical errors.
   FoundFile FirstName(std::string_view pattern);
   /// The next match, or the empty text, which ends the search. Raises 5 when no search runs.
   FoundFile NextName();
+
+  /// The directory that the last `FirstName` passed over because it could not be listed (it
+  /// does not exist, say), and the errno; error 0 when there was none.
+  struct Unlisted {
+    std::string host_path;
+    int error = 0;
+  };
+  const Unlisted& unlisted() const { return unlisted_; }
 
  private:
   FoundFile Found();
@@ -36,6 +44,7 @@ class DirectorySearch {
   std::string directory_;  // where the names were found, in the "\dir\dir" form
   std::vector<std::string> names_;
   std::size_t next_ = 0;
+  Unlisted unlisted_;
 };
 
 }  // namespace vestralo

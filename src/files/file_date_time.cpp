@@ -11,9 +11,9 @@ namespace {
 constexpr std::size_t kNameLimit = 128;
 constexpr std::size_t kTextLength = 17;
 
-void RaiseIfCritical(int error) {
+void RaiseIfCritical(int error, const std::string& host_path) {
   if (std::optional<ErrorNumber> number = HostErrorNumber(error, HostCall::DateTime)) {
-    RaiseError(*number);
+    RaiseError(*number, host_path);
   }
 }
 
@@ -32,12 +32,12 @@ DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string&
   QualifiedName qualified = QualifyName(file.name, &file.directory, platform.PathLimit());
   std::string host_path = resolver.HostPath(qualified.text);
   if (int error = platform.LookUp(host_path)) {
-    RaiseIfCritical(error);
+    RaiseIfCritical(error, host_path);
     return DateResult::NotRead;
   }
   int handle;
   if (int error = platform.Open(host_path, Access::ReadOnly, handle)) {
-    RaiseIfCritical(error);
+    RaiseIfCritical(error, host_path);
     return DateResult::NotRead;
   }
   DateResult result = DateResult::NotRead;
@@ -63,8 +63,8 @@ DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string&
   }
   // The file is closed on every path that opened it, a critical error's included.
   int close_error = platform.Close(handle);
-  RaiseIfCritical(error);
-  RaiseIfCritical(close_error);
+  RaiseIfCritical(error, host_path);
+  RaiseIfCritical(close_error, host_path);
   return result;
 }
 

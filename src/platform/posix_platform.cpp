@@ -108,7 +108,7 @@ bool PosixPlatform::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool PosixPlatform::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-void PosixPlatform::WriteStdout(std::string_view bytes) {
+int PosixPlatform::WriteStdout(std::string_view bytes) {
   // A line end is CR LF on the screen as in a file. A terminal that adds the CR itself would get
   // CR CR LF, so it is sent the LF alone. On a terminal the console sends a CR only as part of a
   // line end: every other control byte goes out as its glyph.
@@ -130,11 +130,12 @@ void PosixPlatform::WriteStdout(std::string_view bytes) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
       struct pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&ready, 1, 1000) <= 0) return;
+      if (poll(&ready, 1, 1000) <= 0) return EAGAIN;
     } else {
-      return;
+      return written < 0 ? errno : EIO;
     }
   }
+  return 0;
 }
 
 void PosixPlatform::WriteStderr(std::string_view bytes) {

@@ -14,7 +14,7 @@ class PosixPlatform : public Platform {
  public:
   bool StdoutIsTerminal() override;
   bool StdinIsTerminal() override;
-  void WriteStdout(std::string_view bytes) override;
+  int WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
   void DiscardTypeAhead() override;
   void Pause() override;

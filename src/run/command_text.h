@@ -15,4 +15,13 @@ std::string CommandText(std::string_view tail);
 /// first blank; no other byte ends it. None when the switch is absent.
 std::optional<std::string> SwitchValue(std::string_view command_text, std::string_view name);
 
+/// Whether the command text asks for help: it holds "/?" or "/H" outside the value of the first
+/// "/F=". Since "/" also separates directories, the pattern keeps its own.
+bool AsksForHelp(std::string_view command_text);
+
+/// The first blank-separated word of the command text that does not begin with "/", as it was
+/// typed (not raised); none when every word is a switch. Such a word, a file name say, would
+/// otherwise be ignored.
+std::optional<std::string> StrayWord(std::string_view tail);
+
 }  // namespace vestralo

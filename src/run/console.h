@@ -34,6 +34,8 @@ class Console {
   void DirectLineEnd();
   /// Hands all held output to standard output.
   void Flush();
+  /// The errno of the first write to standard output that lost output, 0 while none did.
+  int lost_error() const { return lost_error_; }
 
  private:
   void Put(std::string_view bytes);
@@ -46,6 +48,7 @@ class Console {
   int screen_column_ = 0;  // where the cursor stands on its row, for the wrap past column 80
   std::string held_;
   std::int64_t held_since_ = 0;
+  int lost_error_ = 0;
 };
 
 }  // namespace vestralo

@@ -1,8 +1,12 @@
 #include "run/run_control.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/code_place.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -13,6 +17,7 @@ void RunControl::OnError() {
 
 void RunControl::EnterErrorReport(const RunError& error) {
   error_number_ = error.number;
+  if (!failure_) failure_ = error;
   if (error.number >= kBreakMark || !handler_registered_ || in_handler_ || ending_) {
     FatalPath(error);
   }
@@ -45,8 +50,13 @@ int RunControl::Finish() {
       // A channel that fails to close is released all the same, so this ends.
       error_number_ = error.number;
       exit_code_ = 255;
+      if (!failure_) failure_ = error;
       WriteFatalMessage(error);
     }
+  }
+  if (failure_) {
+    Tell(failure_->path, std::string(ErrorMessage(failure_->number)) + " (error " +
+                             std::to_string(failure_->number) + ")");
   }
   if (error_number_ != 0 && platform_.StdinIsTerminal() && platform_.StdoutIsTerminal()) {
     console_.DirectLineEnd();
@@ -59,7 +69,17 @@ int RunControl::Finish() {
     console_.DirectLineEnd();
   }
   console_.Flush();
+  if (int lost = console_.lost_error()) {
+    Tell({},
+         "the report could not be written to standard output: " + std::string(std::strerror(lost)));
+  }
   return exit_code_;
+}
+
+void RunControl::Tell(std::string_view path, std::string_view words) {
+  // The report comes first where both go to one terminal.
+  console_.Flush();
+  platform_.WriteStderr(UserMessage(path, words));
 }
 
 void RunControl::FatalPath(const RunError& error) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "base/run_error.h"
 #include "files/byte_channel.h"
@@ -37,10 +38,15 @@ class RunControl {
   [[noreturn]] void EndRun(int code);
   [[noreturn]] void EndRun();
 
-  /// The end of the run, whichever way it was reached: closes every channel, asks for a key
-  /// after a break or a fatal error on a terminal, writes out the console. Returns the exit
-  /// code.
+  /// The end of the run, whichever way it was reached: closes every channel, says the error
+  /// that ended the run on standard error, asks for a key after a break or a fatal error on a
+  /// terminal, writes out the console and says on standard error when the report was lost.
+  /// Returns the exit code.
   int Finish();
+
+  /// Writes the words on standard error, with the host path concerned where there is one, once
+  /// the report printed so far is out.
+  void Tell(std::string_view path, std::string_view words);
 
  private:
   [[noreturn]] void FatalPath(const RunError& error);
@@ -55,6 +61,7 @@ class RunControl {
   bool ending_ = false;
   int exit_code_ = 0;
   int shields_ = 0;
+  std::optional<RunError> failure_;  // the first error that ended the run
 };
 
 }  // namespace vestralo

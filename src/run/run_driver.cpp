@@ -1,6 +1,8 @@
 #include "run/run_driver.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -28,6 +30,17 @@ constexpr std::array<std::string_view, 6> kHelp = {
 // The error that a failed allocation raises.
 constexpr RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
 
+// The search passes over a directory that it cannot list, and the run ends normally; the user
+// still learns why nothing was checked.
+void SayUnlisted(RunControl& control, const DirectorySearch& search) {
+  const DirectorySearch::Unlisted& unlisted = search.unlisted();
+  if (unlisted.error == 0) return;
+  std::string why = unlisted.error == ENOENT || unlisted.error == ENOTDIR
+                        ? "no such directory"
+                        : std::string(std::strerror(unlisted.error));
+  control.Tell(unlisted.host_path, why + "; no file was checked");
+}
+
 void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options) {
   run.Print(" Checking ", Ending::SameLine);
   run.Print(file.name, Ending::LineEnd);
@@ -47,7 +60,7 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options) {
   run.Print("", Ending::LineEnd);
   std::string command = CommandText(tail);
 
-  if (command.find("/?") != std::string::npos || command.find("/H") != std::string::npos) {
+  if (AsksForHelp(command)) {
     for (std::string_view line : kHelp) run.Print(line, Ending::LineEnd);
     control.EndRun();
   }
@@ -64,7 +77,9 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options) {
     run.Print(" Checking ", Ending::SameLine);
     run.Print(pattern, Ending::LineEnd);
   }
-  FoundFile file = run.FileCall().search.FirstName(pattern);
+  DirectorySearch& search = run.FileCall().search;
+  FoundFile file = search.FirstName(pattern);
+  SayUnlisted(control, search);
 
   for (;;) {
     if (file.name.empty()) {

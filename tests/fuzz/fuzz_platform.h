@@ -19,7 +19,10 @@ class FuzzPlatform : public PosixPlatform {
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
-  void WriteStdout(std::string_view bytes) override { out += bytes; }
+  int WriteStdout(std::string_view bytes) override {
+    out += bytes;
+    return 0;
+  }
   bool TakeBreakRequest() override { return false; }
   std::string WorkingDirectory(int& error) override {
     error = 0;

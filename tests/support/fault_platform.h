@@ -36,7 +36,10 @@ class FaultPlatform : public PosixPlatform {
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
-  void WriteStdout(std::string_view bytes) override { out += bytes; }
+  int WriteStdout(std::string_view bytes) override {
+    out += bytes;
+    return 0;
+  }
   bool TakeBreakRequest() override;
   std::string WorkingDirectory(int& error) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
