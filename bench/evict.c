@@ -85,8 +85,8 @@ static size_t Pass(int dir_fd, int count_only, int last_round, size_t* total) {
     size_t pages;
     size_t resident = ResidentPages(fd, st.st_size, entry->d_name, &pages);
     if (resident != 0 && last_round) {
-      fprintf(stderr, "bench_evict: %s: %zu of %zu pages still resident\n", entry->d_name,
-              resident, pages);
+      fprintf(stderr, "bench_evict: %s: %zu of %zu pages still resident\n", entry->d_name, resident,
+              pages);
     }
     remaining += resident;
     *total += pages;

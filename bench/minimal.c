@@ -12,6 +12,9 @@
 // O_NOFOLLOW | O_NONBLOCK and advises or reads only what fstat calls a regular file; each file's
 // turn still makes the real open above, which meets a file that vanished or changed in between.
 //   fadvise    POSIX_FADV_WILLNEED on a descriptor opened ahead, closed at the file's turn
+//   advise     the same advice, the descriptor closed at once: the reads it starts go on
+//   adaptive   advise, from the first file whose sample was not all in the page cache on: a warm
+//              directory costs nothing more
 //   readahead  readahead(2) on such a descriptor
 //   thread     a helper thread that opens, reads into a scratch buffer and closes, K ahead
 //   uring      io_uring reads into K buffers, reaped and closed at the file's turn
@@ -26,6 +29,7 @@
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 enum {
@@ -101,14 +105,23 @@ static char** ListFaxNames(size_t* count) {
 
 // The classifier's rule: marked, or 2-D coded when fewer than 49.5 % of the sampled positions
 // hold 0; a file shorter than the bound is sampled once past its end, which counts as a 0.
-static const char* Classify(const char* name, int* adopt) {
+// With `waited` given, it also tells whether the sample had to wait for the disk: it is read
+// first with RWF_NOWAIT, which takes only what the page cache holds.
+static const char* Classify(const char* name, int* adopt, int* waited) {
   static unsigned char sample[kSampleBound];
   int fd = OpenLocked(name, 0);
   size_t length = 0;
+  if (waited != NULL) {
+    struct iovec all = {sample, sizeof sample};
+    ssize_t got = preadv2(fd, &all, 1, 0, RWF_NOWAIT);
+    *waited = got < 0;
+    if (got > 0) length = (size_t)got;
+  }
   while (length < sizeof sample) {
-    ssize_t got = read(fd, sample + length, sizeof sample - length);
+    ssize_t got = pread(fd, sample + length, sizeof sample - length, (off_t)length);
     if (got < 0) Fail("read", name);
     if (got == 0) break;
+    if (waited != NULL) *waited = 1;
     length += (size_t)got;
   }
   close(fd);
@@ -139,7 +152,7 @@ static void Adopt(const char* name) {
   if (close(fd) != 0) Fail("close", name);
 }
 
-enum Mechanism { kNone, kFadvise, kReadahead, kThread, kUring };
+enum Mechanism { kNone, kFadvise, kAdvise, kAdaptive, kReadahead, kThread, kUring };
 
 // Opens a file to be read ahead: never through a symlink, never waiting on a FIFO or a device,
 // never touching the access time where the host lets us say so, and only a regular file.
@@ -162,6 +175,7 @@ static int OpenAhead(const char* name) {
 struct Ahead {
   enum Mechanism mechanism;
   size_t depth;
+  int active;  // requests ahead; adaptive waits for the first file that is not cached
   char** names;
   size_t count;
   int* fds;  // the ring of descriptors opened ahead, slot = file % depth
@@ -182,8 +196,13 @@ static void Issue(struct Ahead* ahead, size_t file) {
   int fd = OpenAhead(ahead->names[file]);
   ahead->fds[slot] = fd;
   if (fd < 0) return;
-  if (ahead->mechanism == kFadvise) {
+  if (ahead->mechanism == kFadvise || ahead->mechanism == kAdvise ||
+      ahead->mechanism == kAdaptive) {
     posix_fadvise(fd, 0, kSampleBound, POSIX_FADV_WILLNEED);
+    if (ahead->mechanism != kFadvise) {
+      close(fd);
+      ahead->fds[slot] = -1;
+    }
   } else if (ahead->mechanism == kReadahead) {
     readahead(fd, 0, kSampleBound);
   } else {
@@ -245,8 +264,17 @@ static void* Warm(void* argument) {
   }
 }
 
+// The adaptive read-ahead starts after a file that waited for the disk, with the next `depth`.
+static void Activate(struct Ahead* ahead, size_t file) {
+  ahead->active = 1;
+  for (size_t next = file + 1; next <= file + ahead->depth && next < ahead->count; ++next) {
+    Issue(ahead, next);
+  }
+}
+
 static void StartAhead(struct Ahead* ahead) {
   if (ahead->mechanism == kNone) return;
+  ahead->active = ahead->mechanism != kAdaptive;
   if (ahead->mechanism == kThread) {
     pthread_mutex_init(&ahead->lock, NULL);
     pthread_cond_init(&ahead->moved, NULL);
@@ -264,11 +292,12 @@ static void StartAhead(struct Ahead* ahead) {
     ahead->pending = calloc(ahead->depth, 1);
     if (ahead->buffers == NULL || ahead->pending == NULL) Fail("malloc", "ring");
   }
+  if (!ahead->active) return;
   for (size_t file = 0; file < ahead->depth && file < ahead->count; ++file) Issue(ahead, file);
 }
 
 static void TakeTurn(struct Ahead* ahead, size_t file) {
-  if (ahead->mechanism == kNone) return;
+  if (!ahead->active) return;
   if (ahead->mechanism == kThread) {
     pthread_mutex_lock(&ahead->lock);
     ahead->turn = file;
@@ -296,7 +325,8 @@ static void StopAhead(struct Ahead* ahead) {
 }
 
 static void ParseOptions(int argc, char** argv, struct Ahead* ahead) {
-  static const char* const kNames[] = {"none", "fadvise", "readahead", "thread", "uring"};
+  static const char* const kNames[] = {"none",      "fadvise", "advise", "adaptive",
+                                       "readahead", "thread",  "uring"};
   int option;
   while ((option = getopt(argc, argv, "m:k:")) != -1) {
     if (option == 'k') {
@@ -308,7 +338,9 @@ static void ParseOptions(int argc, char** argv, struct Ahead* ahead) {
       ++m;
     }
     if (option != 'm' || m == sizeof kNames / sizeof *kNames) {
-      fprintf(stderr, "usage: bench_minimal [-m none|fadvise|readahead|thread|uring] [-k K]\n");
+      fprintf(
+          stderr,
+          "usage: bench_minimal [-m none|fadvise|advise|adaptive|readahead|thread|uring] [-k K]\n");
       exit(2);
     }
     ahead->mechanism = (enum Mechanism)m;
@@ -330,7 +362,9 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < count; ++i) {
     TakeTurn(&ahead, i);
     int adopt;
-    const char* verdict = Classify(names[i], &adopt);
+    int waited = 0;
+    const char* verdict = Classify(names[i], &adopt, ahead.mechanism == kAdaptive ? &waited : NULL);
+    if (waited && !ahead.active) Activate(&ahead, i);
     if (adopt) Adopt(names[i]);
     printf("%s %s\n", names[i], verdict);
   }
