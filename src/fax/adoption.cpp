@@ -1,6 +1,7 @@
 #include "fax/adoption.h"
 
 #include <string>
+#include <vector>
 
 #include "run/number_from_text.h"
 
@@ -27,11 +28,16 @@ void Adopt(RunContext& run, const FileName& file) {
     RunControl::BreakShield shield(control);
     std::uint8_t old_byte = channels.ReadAt(kChannel, 13);
     if (!dry_run) {
+      std::vector<Rewrite> rewrites;
       if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
-        channels.WriteAt(kChannel, 13, 4);
+        rewrites.push_back({13, 4});
       }
-      channels.WriteAt(kChannel, 15, 2);
-      channels.WriteAt(kChannel, 16, 0);
+      rewrites.push_back({15, 2});
+      rewrites.push_back({16, 0});
+      if (run.journal != nullptr) run.journal->Record(channels, kChannel, rewrites);
+      for (const Rewrite& rewrite : rewrites) {
+        channels.WriteAt(kChannel, rewrite.position, rewrite.byte);
+      }
     }
     channels.CloseAllChannels();
   }

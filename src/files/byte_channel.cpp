@@ -67,7 +67,7 @@ void ChannelTable::OpenChannel(const FileName& file, int channel, Access access)
     RaiseOpenError(platform_, error, host_path);
   }
   try {
-    channels_.push_back({channel, handle, false,
+    channels_.push_back({channel, handle, host_path, false,
                          std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]), -1, 0, 0});
   } catch (const std::bad_alloc&) {
     platform_.Close(handle);
@@ -113,6 +113,14 @@ void ChannelTable::WriteAt(int channel, std::int32_t position, std::uint8_t byte
     RaiseError(61);
   }
   RaiseTransferError(error);
+}
+
+const std::string& ChannelTable::HostPath(int channel) { return Find(channel).host_path; }
+
+FileFacts ChannelTable::Facts(int channel) {
+  FileFacts facts;
+  if (int error = platform_.Facts(Find(channel).handle, facts)) RaiseTransferError(error);
+  return facts;
 }
 
 bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }

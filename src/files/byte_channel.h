@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "files/file_name.h"
@@ -43,6 +44,10 @@ class ChannelTable {
   /// end. Raises 63, 52, 61 for a full disk (the channel is closed first), 70, 75 and the
   /// critical errors.
   void WriteAt(int channel, std::int32_t position, std::uint8_t byte);
+  /// The host path of the file open on the channel, and the file's facts. Raise 52 for a
+  /// channel that is not open; `Facts` raises as `ReadAt` for facts that cannot be had.
+  const std::string& HostPath(int channel);
+  FileFacts Facts(int channel);
   /// Whether the most recent transfer on the channel was a read that moved no byte.
   bool AtEnd(int channel);
   /// Closes every open channel; a failed close raises its error, the channel is released all
@@ -54,6 +59,7 @@ class ChannelTable {
   struct Channel {
     int number = 0;
     int handle = -1;
+    std::string host_path;
     bool at_end = false;
     std::unique_ptr<std::uint8_t[]> block;
     std::int64_t block_start = -1;  // file offset of block[0]; -1 while nothing is held

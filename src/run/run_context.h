@@ -1,6 +1,9 @@
 // Everything one run works with, made once at its start.
 #pragma once
 
+#include <string>
+
+#include "fax/journal.h"
 #include "files/byte_channel.h"
 #include "files/directory_search.h"
 #include "files/path_resolver.h"
@@ -14,6 +17,7 @@ namespace vestralo {
 struct RunOptions {
   bool dry_run = false;  // open every file read-only and write nothing
   bool verify = false;   // adopt only what the image data confirms as 2-D coded
+  std::string journal;   // the journal of the adoptions, when one is asked for
 };
 
 struct RunContext {
@@ -33,6 +37,7 @@ struct RunContext {
   RunControl control;
   DirectorySearch search;
   RunOptions options;
+  Journal* journal = nullptr;  // open for the whole run, when there is one
 };
 
 }  // namespace vestralo

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -88,9 +89,11 @@ void Steps(RunContext& run, std::string_view tail) {
       control.StepCheck();
       control.EndRun();
     }
-    Print(run, "", Ending::LineEnd);
-    control.StepCheck();
-    if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file);
+    if (run.journal == nullptr || !run.journal->Holds(run.resolver, file)) {
+      Print(run, "", Ending::LineEnd);
+      control.StepCheck();
+      if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file);
+    }
     control.StepCheck();
     file = run.search.NextName();
   }
@@ -119,7 +122,18 @@ void ErrorReport(RunContext& run, const RunError& error) {
 }  // namespace
 
 int RunProgram(Platform& platform, std::string_view command_tail, RunOptions options) {
+  // The journal is opened before the report starts, so that a run that could not be undone
+  // never begins. A dry run writes none.
+  std::string problem;
+  std::optional<Journal> journal = options.journal.empty() || options.dry_run
+                                       ? std::nullopt
+                                       : Journal::Open(platform, options.journal, problem);
+  if (!problem.empty()) {
+    platform.WriteStderr("vestralo: " + problem + "; no file was touched\n");
+    return kJournalUnusable;
+  }
   RunContext run(platform, options);
+  run.journal = journal ? &*journal : nullptr;
   try {
     try {
       Steps(run, command_tail);
