@@ -77,7 +77,11 @@ UndoResult Judge(Platform& platform, int handle, const JournalEntry& entry, bool
       return {UndoOutcome::Refused, error};
     }
   }
-  if (HoldsAllOld(entry, held, facts.size)) return {UndoOutcome::AlreadyUndone};
+  // A kill can stop a write after it has moved the time and before it moved the byte, so the
+  // old time is part of what "already undone" means.
+  bool old_time = facts.mtime_seconds == entry.before.mtime_seconds &&
+                  facts.mtime_nanos == entry.before.mtime_nanos;
+  if (old_time && HoldsAllOld(entry, held, facts.size)) return {UndoOutcome::AlreadyUndone};
   if (!HoldsOnlyTheRun(entry, held, facts.size)) return {UndoOutcome::Changed};
   if (!dry_run) {
     if (int error = PutBack(platform, handle, entry, held, facts.size)) {

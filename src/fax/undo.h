@@ -8,7 +8,7 @@ namespace vestralo {
 
 enum class UndoOutcome {
   Restored,       // the run's bytes were there and are undone (with a dry run: would be)
-  AlreadyUndone,  // the file holds its old size and old bytes: nothing to do
+  AlreadyUndone,  // the file holds its old size, old bytes and old time: nothing to do
   Changed,        // the file holds other bytes or another size than the run left
   Replaced,       // another file stands under the path now
   Refused,        // the file could not be opened for writing or put back; `error` says why
