@@ -246,7 +246,7 @@ std::map<std::string, Held> WriteManyFaxFiles(const TempDir& dir, std::mt19937& 
     for (char& byte : bytes) byte = static_cast<char>(1 + random() % 255);
     if (random() % 6 == 0) bytes = std::string(14, 'm') + "\x02";
     if (random() % 6 == 0) bytes = std::string(100, '\0');
-    WriteWithTime(dir / name, bytes, 1300000000 + i, i * 1000);
+    WriteWithTime(dir / name, bytes, 1300000000 + i, i * 1000L);
   }
   return HeldFiles(dir.path());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "fax/journal.h"
 #include "files/byte_channel.h"
@@ -28,7 +29,7 @@ struct RunContext {
         channels(host, resolver),
         control(host, console, channels),
         search(host, resolver),
-        options(run_options) {}
+        options(std::move(run_options)) {}
 
   Platform& platform;
   PathResolver resolver;

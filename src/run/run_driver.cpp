@@ -121,7 +121,7 @@ void ErrorReport(RunContext& run, const RunError& error) {
 
 }  // namespace
 
-int RunProgram(Platform& platform, std::string_view command_tail, RunOptions options) {
+int RunProgram(Platform& platform, std::string_view command_tail, const RunOptions& options) {
   // The journal is opened before the report starts, so that a run that could not be undone
   // never begins. A dry run writes none.
   std::string problem;

@@ -17,6 +17,6 @@ inline constexpr int kJournalUnusable = 3;
 /// Runs the program over the command tail (the words after the program's name, joined by
 /// blanks) and returns the exit code. With a journal in the options, every adoption is
 /// recorded in it first.
-int RunProgram(Platform& platform, std::string_view command_tail, RunOptions options);
+int RunProgram(Platform& platform, std::string_view command_tail, const RunOptions& options);
 
 }  // namespace vestralo
