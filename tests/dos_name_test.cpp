@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+
 namespace vestralo {
 namespace {
 
@@ -36,11 +38,11 @@ INSTANTIATE_TEST_SUITE_P(DosRefused, RefusedNameByte,
                          testing::Values('"', '*', '+', ',', '/', ':', ';', '<', '=', '>', '?', '[',
                                          '\\', ']', '|', ' '));
 
-TEST(RaisedNameTest, RaisesOnlyAToZ) {
-  EXPECT_EQ(RaisedName("abc.fax"), "ABC.FAX");
-  EXPECT_EQ(RaisedName("MiXeD.Fa"), "MIXED.FA");
-  EXPECT_EQ(RaisedName("z@[`{\x82\xe1"), "Z@[`{\x82\xe1");
-  EXPECT_EQ(RaisedName(""), "");
+TEST(ToUpperAsciiTest, UpperCasesOnlyAToZ) {
+  EXPECT_EQ(ToUpperAscii("abc.fax"), "ABC.FAX");
+  EXPECT_EQ(ToUpperAscii("MiXeD.Fa"), "MIXED.FA");
+  EXPECT_EQ(ToUpperAscii("z@[`{\x82\xe1"), "Z@[`{\x82\xe1");
+  EXPECT_EQ(ToUpperAscii(""), "");
 }
 
 struct MatchCase {

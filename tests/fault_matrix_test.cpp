@@ -143,6 +143,28 @@ std::string CallName(Call call) {
   return kNames[static_cast<int>(call)];
 }
 
+// The line on standard error: for a run that the error report ends, the file or directory
+// concerned, inside the run's directory, and the error number; for a listing that failed, the
+// directory. A normal run writes none.
+void ExpectStderrLine(const std::string& err, const Outcome& outcome, const TempDir& dir,
+                      const std::string& what) {
+  std::string head = "vestralo: " + std::filesystem::canonical(dir.path()).string();
+  switch (outcome.kind) {
+    case Kind::kEnds:
+      EXPECT_TRUE(err.starts_with(head) &&
+                  err.ends_with(" (error " + std::to_string(outcome.code) + ")\n") &&
+                  err.find('\n') + 1 == err.size())
+          << what << ": " << err;
+      break;
+    case Kind::kFindsNothing:
+      EXPECT_TRUE(err.starts_with(head + ": ") && err.ends_with("; no file was checked\n"))
+          << what << ": " << err;
+      break;
+    default:
+      EXPECT_EQ(err, "") << what;
+  }
+}
+
 class FaultMatrix : public testing::Test {
  protected:
   void SetUp() override {
@@ -240,7 +262,7 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
     Expected expected = ExpectedRun(cell.outcome, false);
     EXPECT_EQ(result.out, expected.out) << what;
     EXPECT_EQ(result.exit_code, expected.code) << what;
-    EXPECT_EQ(result.err, "") << what;
+    ExpectStderrLine(result.err, cell.outcome, dir, what);
     EXPECT_EQ(dir.Snapshot(), expected.files) << what;
     EXPECT_EQ(Names(dir).size(), 4u) << what;
   }
@@ -252,6 +274,8 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
         libfiu.Run("enable name=" + report + ",failinfo=" + std::to_string(error), dir.path());
     EXPECT_EQ(result.out, "") << ErrnoName(error);
     EXPECT_EQ(result.exit_code, 0) << ErrnoName(error);
+    // libfiu fails the writes to standard error too, so the line that says so is lost as well;
+    // the command-line tests see it with a real full disk and a real closed pipe.
     EXPECT_EQ(result.err, "") << ErrnoName(error);
     EXPECT_EQ(dir.Snapshot(), ExpectedRun(kGoesOn, false).files) << ErrnoName(error);
   }
@@ -332,7 +356,8 @@ TEST(FaultMatrixReal, FileSizeLimitIsADiskFullAndNotADeath) {
   Expected expected = ExpectedRun(Ends(61, kAtFirstAdoption), false);
   EXPECT_EQ(result.out, expected.out);
   EXPECT_EQ(result.exit_code, 61);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "vestralo: " + std::filesystem::canonical(dir / "C.FAX").string() +
+                            ": Disk full (error 61)\n");
   EXPECT_EQ(dir.Snapshot(), expected.files);
 }
 

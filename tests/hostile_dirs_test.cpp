@@ -371,7 +371,7 @@ TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
                                    : Lines({"Error # " + std::to_string(c.code) + "  occured"});
     EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) + tail) << c.what;
     EXPECT_EQ(result.exit_code, c.code) << c.what;
-    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(result.err, c.code == 0 ? "" : "vestralo: Bad file name (error 64)\n") << c.what;
     EXPECT_EQ(deep.Read("B.FAX"), kMarked) << c.what;
     EXPECT_EQ(deep.Read("C.FAX"), c.code == 0 ? Adopted(kToAdopt) : kToAdopt) << c.what;
   }

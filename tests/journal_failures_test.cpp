@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "fax/journal.h"
+#include "run/host_options.h"
 #include "run/run_driver.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
@@ -127,7 +128,8 @@ class JournalLibfiu : public testing::Test {
 // (the tests run as root, whom a mode 0555 directory does not stop), a read-only file system, a
 // full disk and a failing disk. A new journal fails at its header, before the report starts (the
 // header is the program's first write, so only that one fails and standard error stays); a
-// journal that exists fails at the line of the first file to adopt, which is then not touched.
+// journal that exists fails at the line of the first file to adopt, which is then not touched,
+// and the run ends through the error report, its line on standard error naming the journal.
 TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
   struct Case {
     std::string point;
@@ -145,9 +147,9 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
       {write, ENOSPC, false, kJournalUnusable, "cannot be used: No space left on device"},
       {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
       {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
-      {sync, ENOSPC, true, 61, "cannot be written: No space left on device"},
-      {sync, EIO, true, 57, "cannot be written: Input/output error"},
-      {sync, EROFS, true, 70, "cannot be written: Read-only file system"},
+      {sync, ENOSPC, true, 61, "Disk full"},
+      {sync, EIO, true, 57, "Device I/O error"},
+      {sync, EROFS, true, 70, "Permission denied"},
   };
   LibfiuRun libfiu;
   for (const Case& c : cases) {
@@ -162,14 +164,18 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
                        (c.point == write ? ",onetime" : ""),
                    dir.path(), {"--journal", at / "j"});
     EXPECT_EQ(run.exit_code, c.exit_code) << what;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << what << ": " << run.err;
     if (c.journal_exists) {
-      EXPECT_NE(run.err.find("DIGIT.FAX was not touched and the run stops"), std::string::npos)
+      EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + c.says + " (error " +
+                             std::to_string(c.exit_code) + ")\n")
           << what;
       EXPECT_TRUE(run.out.ends_with(Lines(
           {"2-D coded Fax, adopting", "Error # " + std::to_string(c.exit_code) + "  occured"})))
           << what;
     } else {
+      EXPECT_TRUE(run.err.starts_with("vestralo: " + (at / "j") + ": the journal ") &&
+                  run.err.find(c.says) != std::string::npos &&
+                  run.err.ends_with("; no file was touched\n"))
+          << what << ": " << run.err;
       EXPECT_EQ(run.out, "") << what;
     }
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
@@ -264,10 +270,14 @@ TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {
       {{"--journal"}, "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
       {{"--journal="}, "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
       {{"--undo"}, "vestralo: option '--undo' needs a file name (see vestralo --help)\n"},
+      {{"/F=*.FAX", "--journal", ""},
+       "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
+      {{"--undo=", "-n"}, "vestralo: option '--undo' needs a file name (see vestralo --help)\n"},
       {{"--undo", "j", "/F=*.FAX"},
-       "vestralo: --undo takes neither --journal nor a command text\n"},
+       "vestralo: --undo takes neither --journal nor a command text (see vestralo --help)\n"},
       {{"--undo=j", "--journal", "k"},
-       "vestralo: --undo takes neither --journal nor a command text\n"},
+       "vestralo: --undo takes neither --journal nor a command text (see vestralo --help)\n"},
+      {{"--journalx=j"}, "vestralo: unknown option '--journalx=j' (see vestralo --help)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -285,6 +295,34 @@ TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {
   EXPECT_FALSE(std::filesystem::exists(dir / "-n"));
   EXPECT_EQ(RunProgram({"-h", "--journal", "j"}, dir.path()).exit_code, 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "j"));
+}
+
+// Options stand anywhere; the word after --journal or --undo is its file name whatever it holds,
+// and after "--" neither is an option.
+TEST(JournalOptions, TheFileNameIsTheNextWordWhereverTheOptionStands) {
+  struct Case {
+    std::vector<std::string_view> words;
+    std::string journal;
+    std::string undo;
+    bool dry_run;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{"/F=A", "--journal", "j k", "-n"}, "j k", "", true, "/F=A"},
+      {{"--journal=--verify"}, "--verify", "", false, ""},
+      {{"--journal", "--", "/D=1"}, "--", "", false, "/D=1"},
+      {{"--journal", "a", "--journal=b=c"}, "b=c", "", false, ""},
+      {{"--", "--journal", "j"}, "", "", false, "--journal j"},
+      {{"-n", "--undo", "/F=x"}, "", "/F=x", true, ""},
+  };
+  for (const Case& c : cases) {
+    HostOptions options = ReadHostOptions(c.words);
+    EXPECT_EQ(options.error, "") << c.words[0];
+    EXPECT_EQ(options.run.journal, c.journal) << c.words[0];
+    EXPECT_EQ(options.undo, c.undo) << c.words[0];
+    EXPECT_EQ(options.run.dry_run, c.dry_run) << c.words[0];
+    EXPECT_EQ(options.tail, c.tail) << c.words[0];
+  }
 }
 
 }  // namespace

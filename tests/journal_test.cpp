@@ -180,7 +180,7 @@ TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {
 
   ProgramResult undo = RunProgram({"--undo", journal}, "/");
   EXPECT_EQ(undo.exit_code, 0);
-  EXPECT_EQ(undo.err, "vestralo: journal " + journal + ": line " +
+  EXPECT_EQ(undo.err, "vestralo: " + journal + ": line " +
                           std::to_string(first_adopted.size() + 1) +
                           " is cut short or damaged and was ignored\n");
   EXPECT_TRUE(HeldFiles(first.path()) == first_before);

@@ -1,10 +1,14 @@
 // The program on a terminal: the report in UTF-8 with CR LF line ends and the wrap at column 80,
 // the break with its key prompt, and the terminal left as the program found it.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "support/program_run.h"
@@ -16,7 +20,8 @@ namespace {
 // The banner's last byte, E1h, is the code page 437 sharp s, shown as U+00DF.
 const std::string kScreenHead = Lines({"", " VESTRALO v0.01\xC3\x9F", ""});
 const std::string kNoMatch = Lines({"", "have fun"});
-const std::string kError64 = Lines({"Error # 64  occured"});
+// The report's error line, then the program's line on standard error, which shares the terminal.
+const std::string kError64 = Lines({"Error # 64  occured", "vestralo: Bad file name (error 64)"});
 const std::string kPrompt = "\r\nHit any key to return to system";
 
 // Bytes below 20h and 7Fh that reach the terminal other than as the CR LF of a line end.
@@ -239,6 +244,58 @@ TEST_F(TerminalBreak, KeysTypedBeforeThePromptDoNotAnswerIt) {
   EXPECT_FALSE(run.ended()) << "a key typed before the prompt ended the wait";
   run.Type("k");
   EXPECT_EQ(run.Wait(), 0);
+}
+
+// The program that this test process started last: its only child.
+pid_t OnlyChild() {
+  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+// Stops the process and says whether it stands in the pause before the key prompt waits; it
+// stays stopped.
+bool StopInThePause(pid_t pid) {
+  kill(pid, SIGSTOP);
+  std::string state;
+  while (state != "T") {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string skip;
+    stat >> skip >> skip >> state;
+    if (!stat) return false;
+  }
+  std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  syscall_file >> number;
+  return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+}
+
+TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
+  // Keys can only be typed during the pause while the program is held there; a run that has
+  // left the pause by the time it is stopped proves nothing, so another one is started.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    TerminalRun run({}, dir_->path());
+    ASSERT_TRUE(run.WaitForShown(" Checking F0000.FAX"));
+    run.Interrupt();
+    ASSERT_TRUE(run.WaitForShown(kPrompt)) << Tail(run.shown());
+    pid_t pid = OnlyChild();
+    ASSERT_GT(pid, 0);
+    bool in_pause = StopInThePause(pid);
+    if (in_pause) run.Type("qqq\r");
+    kill(pid, SIGCONT);
+    if (!in_pause) continue;
+    ASSERT_TRUE(run.WaitForKeyRead());
+    run.Watch(300);
+    EXPECT_FALSE(run.ended()) << "a key typed during the pause ended the wait";
+    run.Type("k");
+    EXPECT_EQ(run.Wait(), 0);
+    // The terminal itself echoes what is typed while the program does not read it; the key
+    // that answers the prompt is not echoed.
+    EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), kPrompt + "qqq\r\n\r\n"));
+    return;
+  }
+  FAIL() << "no run was found in its pause";
 }
 
 TEST_F(TerminalBreak, WithInputRedirectedTheRunEndsAtTheBreak) {

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 
@@ -46,25 +46,18 @@ bool TakeName(std::string_view& field, std::string_view name) {
 
 std::string Describe(int error) { return std::generic_category().message(error); }
 
-// The error number of a write that failed, as for a write to a fax file.
-int WriteErrorNumber(int error) {
-  if (int critical = CriticalError(error)) return critical;
-  if (error == ENOSPC || error == EDQUOT || error == EFBIG) return 61;
-  return error == EWOULDBLOCK ? 70 : 75;
-}
-
-std::string OpenProblem(const std::string& path, int error) {
+std::string OpenProblem(int error) {
   switch (error) {
     case ELOOP:
-      return "journal " + path + " is a symbolic link";
+      return "the journal is a symbolic link";
     case EISDIR:
-      return "journal " + path + " is a directory";
+      return "the journal is a directory";
     case EWOULDBLOCK:
-      return "journal " + path + " is in use by another run or undo";
+      return "the journal is in use by another run or undo";
     case EACCES:
-      return "journal " + path + " is not a regular file or cannot be opened: " + Describe(error);
+      return "the journal is not a regular file or cannot be opened: " + Describe(error);
     default:
-      return "journal " + path + " cannot be opened: " + Describe(error);
+      return "the journal cannot be opened: " + Describe(error);
   }
 }
 
@@ -190,16 +183,16 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
                                      std::string& problem) {
   int handle;
   if (int error = platform.OpenJournal(path, handle)) {
-    problem = OpenProblem(path, error);
+    problem = OpenProblem(error);
     return std::nullopt;
   }
   Journal journal(platform, path, handle, {});
   if (int error = platform.Facts(handle, journal.facts_)) {
-    problem = "journal " + path + " cannot be read: " + Describe(error);
+    problem = "the journal cannot be read: " + Describe(error);
     return std::nullopt;
   }
   if (!journal.facts_.regular) {
-    problem = "journal " + path + " is not a regular file";
+    problem = "the journal is not a regular file";
     return std::nullopt;
   }
   int error = 0;
@@ -212,14 +205,14 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
       error = ReadExactly(platform, handle, 0, kJournalHeader.size(), start);
     }
     if (error == 0 && start != kJournalHeader) {
-      problem = "journal " + path + " is not a vestralo journal; it was left as it is";
+      problem = "this is not a vestralo journal; it was left as it is";
       return std::nullopt;
     }
     if (error == 0) error = ReadExactly(platform, handle, journal.facts_.size - 1, 1, last);
     if (error == 0 && last != "\n") error = platform.AppendDurably(handle, "\n");
   }
   if (error != 0) {
-    problem = "journal " + path + " cannot be used: " + Describe(error);
+    problem = "the journal cannot be used: " + Describe(error);
     return std::nullopt;
   }
   return journal;
@@ -237,7 +230,7 @@ Journal::Journal(Journal&& other) noexcept
   other.handle_ = -1;
 }
 
-bool Journal::Holds(PathResolver& resolver, const FileName& file) const {
+bool Journal::Holds(PathResolver& resolver, const FoundFile& file) const {
   QualifiedName qualified = QualifyName(file.name, &file.directory, platform_.PathLimit());
   FileFacts facts;
   return platform_.FactsOfPath(resolver.HostPath(qualified.text), facts) == 0 &&
@@ -248,12 +241,10 @@ void Journal::Record(ChannelTable& channels, int channel, std::span<const Rewrit
   JournalEntry entry{channels.HostPath(channel), channels.Facts(channel), {}};
   for (const Rewrite& rewrite : rewrites) {
     entry.bytes.push_back(
-        {rewrite.position, channels.ReadAt(channel, rewrite.position), rewrite.byte});
+        {rewrite.position, channels.ReadByte(channel, rewrite.position), rewrite.byte});
   }
   if (int error = platform_.AppendDurably(handle_, FormatJournalLine(entry))) {
-    platform_.WriteStderr("vestralo: journal " + path_ + " cannot be written: " + Describe(error) +
-                          "; " + entry.host_path + " was not touched and the run stops\n");
-    RaiseError(WriteErrorNumber(error));
+    RaiseError(*HostErrorNumber(error, HostCall::Write), path_);
   }
 }
 
@@ -261,7 +252,7 @@ std::optional<JournalContents> ReadJournal(Platform& platform, const std::string
                                            std::string& problem) {
   int handle;
   if (int error = platform.Open(path, Access::ReadOnly, handle)) {
-    problem = OpenProblem(path, error);
+    problem = OpenProblem(error);
     return std::nullopt;
   }
   FileFacts facts;
@@ -271,11 +262,11 @@ std::optional<JournalContents> ReadJournal(Platform& platform, const std::string
     error = ReadExactly(platform, handle, 0, static_cast<std::size_t>(facts.size), bytes);
   platform.Close(handle);
   if (error != 0) {
-    problem = "journal " + path + " cannot be read: " + Describe(error);
+    problem = "the journal cannot be read: " + Describe(error);
     return std::nullopt;
   }
   if (!std::string_view(bytes).starts_with(kJournalHeader)) {
-    problem = "journal " + path + " is not a vestralo journal; nothing was undone";
+    problem = "this is not a vestralo journal; nothing was undone";
     return std::nullopt;
   }
   JournalContents contents;

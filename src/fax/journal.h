@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "files/byte_channel.h"
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
 
@@ -56,10 +56,10 @@ std::optional<std::string> UnescapePath(std::string_view text);
 /// long as it is open.
 class Journal {
  public:
-  /// Opens the journal, or says in `problem` why it cannot be used: it cannot be created or
-  /// written, it is a directory, a symbolic link or anything but a regular file, another run
-  /// holds it, or it is not a journal. A journal whose last line was cut short gets its newline,
-  /// so that the next line stands on its own.
+  /// Opens the journal, or says in `problem` (words for a message about the journal's path) why
+  /// it cannot be used: it cannot be created or written, it is a directory, a symbolic link or
+  /// anything but a regular file, another run holds it, or it is not a journal. A journal whose
+  /// last line was cut short gets its newline, so that the next line stands on its own.
   static std::optional<Journal> Open(Platform& platform, const std::string& path,
                                      std::string& problem);
   ~Journal();
@@ -69,9 +69,9 @@ class Journal {
   Journal& operator=(const Journal&) = delete;
 
   /// Whether the file that the search found is the journal itself, which is never checked.
-  bool Holds(PathResolver& resolver, const FileName& file) const;
+  bool Holds(PathResolver& resolver, const FoundFile& file) const;
   /// Writes the line of the file open on the channel, with the rewrites about to be made, and
-  /// waits until it is on the disk. A failure is said on standard error and raised as the error
+  /// waits until it is on the disk. A failure is raised, with the journal's path, as the error
   /// number of a failed write (61 for a full disk); the file is not touched then.
   void Record(ChannelTable& channels, int channel, std::span<const Rewrite> rewrites);
 
@@ -91,8 +91,8 @@ struct JournalContents {
   std::vector<std::size_t> broken_lines;  // 1-based numbers of the lines that were ignored
 };
 
-/// Reads the journal without changing it, or says in `problem` why it cannot be read: it is no
-/// regular file, a run holds it, or it is not a journal.
+/// Reads the journal without changing it, or says in `problem` (as `Journal::Open` does) why it
+/// cannot be read: it is no regular file, a run holds it, or it is not a journal.
 std::optional<JournalContents> ReadJournal(Platform& platform, const std::string& path,
                                            std::string& problem);
 

@@ -57,9 +57,9 @@ class Platform {
   /// Whether standard output (input) is a terminal; one that is not counts as redirected.
   virtual bool StdoutIsTerminal() = 0;
   virtual bool StdinIsTerminal() = 0;
-  /// Writes the bytes to standard output. The outcome is not looked at: a full disk or a closed
-  /// pipe loses output without stopping the run.
-  virtual void WriteStdout(std::string_view bytes) = 0;
+  /// Writes the bytes to standard output. Returns 0, or the errno when not all of them could be
+  /// written: a full disk or a closed pipe loses output without stopping the run.
+  virtual int WriteStdout(std::string_view bytes) = 0;
   /// Writes a message for the user to standard error.
   virtual void WriteStderr(std::string_view bytes) = 0;
   /// Discards what has been typed on the terminal but not yet read.
@@ -86,9 +86,9 @@ class Platform {
   virtual int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) = 0;
   /// Whether the host path names an existing directory.
   virtual bool IsDirectory(const std::string& host_path) = 0;
-  /// Whether the host path names something that exists, links not followed. Returns 0 or an
-  /// errno.
-  virtual int Exists(const std::string& host_path) = 0;
+  /// Looks the host path up, links not followed. Returns 0 when it names something, else the
+  /// errno that the look-up failed with.
+  virtual int LookUp(const std::string& host_path) = 0;
 
   // ----- Files -----
 

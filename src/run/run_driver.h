@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "run/run_context.h"
+#include "run/run_options.h"
 
 namespace vestralo {
 

@@ -7,6 +7,7 @@
 #include "fax/undo.h"
 #include "run/console.h"
 #include "run/run_driver.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -49,20 +50,25 @@ int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
   std::string problem;
   std::optional<JournalContents> contents = ReadJournal(platform, journal_path, problem);
   if (!contents) {
-    platform.WriteStderr("vestralo: " + problem + "\n");
+    platform.WriteStderr(UserMessage(journal_path, problem));
     return kJournalUnusable;
   }
   for (std::size_t number : contents->broken_lines) {
-    platform.WriteStderr("vestralo: journal " + journal_path + ": line " + std::to_string(number) +
-                         " is cut short or damaged and was ignored\n");
+    platform.WriteStderr(UserMessage(journal_path, "line " + std::to_string(number) +
+                                                       " is cut short or damaged and was ignored"));
   }
   Console console(platform);
+  // The report comes first where both go to one terminal.
+  auto tell = [&](std::string_view path, std::string_view words) {
+    console.Flush();
+    platform.WriteStderr(UserMessage(path, words));
+  };
   int restored = 0;
   int already = 0;
   int left = 0;
   for (auto entry = contents->entries.rbegin(); entry != contents->entries.rend(); ++entry) {
     if (platform.TakeBreakRequest()) {
-      platform.WriteStderr("vestralo: undo stopped by a break; run it again to undo the rest\n");
+      tell(journal_path, "undo stopped by a break; run it again to undo the rest");
       left += static_cast<int>(contents->entries.rend() - entry);
       break;
     }
@@ -75,7 +81,7 @@ int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
       ++already;
     } else {
       ++left;
-      platform.WriteStderr("vestralo: " + path + ": " + OutcomeText(result, false) + "\n");
+      tell(path, OutcomeText(result, false));
     }
   }
   console.PrintText(std::to_string(restored) + (dry_run ? " would be restored, " : " restored, ") +
