@@ -142,7 +142,9 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
 }
 
 std::string HostUsage() {
-  std::string usage = "Usage: vestralo [OPTION]... [/F=PATTERN] [/D=DAYS]\n";
+  std::string usage =
+      "Usage: vestralo [OPTION]... [/F=PATTERN] [/D=DAYS]\n"
+      "  or:  vestralo [-n] --undo FILE\n";
   usage += "Give 2-D coded fax files the header mark that declares them.\n\nOptions:\n";
   for (const HostOption& option : kHostOptions) {
     std::string names;
