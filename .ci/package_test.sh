@@ -2,7 +2,8 @@
 # Builds the Debian package from a copy of the source tree as a packager would
 # (dpkg-buildpackage, which also runs the tests on the package's own binary), fails on any
 # lintian error or warning, installs the package, runs the installed program over a copy of
-# samples/ and checks its report, the files and the manual page, and removes the package again.
+# samples/ with a journal and checks its report, the files and the manual page, undoes the run
+# through the journal and checks that every file is as it was, and removes the package again.
 # Needs root (or sudo) for dpkg -i and dpkg -r.
 #
 #   bash .ci/package_test.sh
@@ -66,7 +67,7 @@ warnings=$(zcat "$manual" | groff -man -ww -z 2>&1)
 step "vestralo over a copy of samples/"
 cp -r samples "$work/samples"
 status=0
-(cd "$work/samples" && "$program" </dev/null >"$work/report") || status=$?
+(cd "$work/samples" && "$program" --journal "$work/journal" </dev/null >"$work/report") || status=$?
 [[ $status -eq 0 ]] || fail "vestralo exited with $status"
 # The report's own bytes: code page 437 (the banner's last byte is E1h), CR LF line ends.
 sed 's/v0\.01ss$/v0.01\xe1/; s/$/\r/' >"$work/report.expected" <<'EOF'
@@ -101,6 +102,16 @@ changes() { cmp -l "samples/$1" "$work/samples/$1" | awk '{print $1 ":" $3}' | x
 [[ $(changes memo2d.fax) == "13:4 15:2" ]] || fail "memo2d.fax changed at '$(changes memo2d.fax)'"
 cmp samples/LETTER1D.FAX "$work/samples/LETTER1D.FAX" || fail "LETTER1D.FAX changed"
 cmp samples/marked2d.fax "$work/samples/marked2d.fax" || fail "marked2d.fax changed"
+
+step "vestralo --undo: every sample as it was"
+status=0
+"$program" --undo "$work/journal" </dev/null >"$work/undo" || status=$?
+[[ $status -eq 0 ]] || fail "vestralo --undo exited with $status"
+grep -q '^2 restored, 0 already undone, 0 left alone' "$work/undo" ||
+  fail "unexpected undo report: $(cat "$work/undo")"
+for file in samples/*; do
+  cmp "$file" "$work/$file" || fail "$file differs after the undo"
+done
 
 step "dpkg -r vestralo"
 $sudo dpkg -r vestralo

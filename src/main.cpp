@@ -7,6 +7,7 @@
 #include "run/command_text.h"
 #include "run/host_options.h"
 #include "run/run_driver.h"
+#include "run/undo_run.h"
 #include "run/user_message.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
   if (options.version) {
     platform.WriteStdout(vestralo::VersionLine());
     return 0;
+  }
+  if (!options.undo.empty()) {
+    return vestralo::RunUndo(platform, options.undo, options.run.dry_run);
   }
   // A file name on the command line would be ignored and the whole directory checked.
   std::optional<std::string> stray = vestralo::StrayWord(options.tail);

@@ -100,5 +100,40 @@ TEST(Access, DirectoriesTheUserCannotReadOrSearch) {
   }
 }
 
+// A journal that the kernel will not let the user create or write stops the run before any fax
+// file is touched (as root, libfiu stands in for this in the journal's failure table).
+TEST(Access, AJournalTheUserCannotWriteStopsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  struct Case {
+    std::string what;
+    mode_t directory_mode;
+    bool journal_exists;  // then with mode 0400
+  } cases[] = {
+      {"new journal in a read-only directory", 0555, false},
+      {"journal without write permission", 0755, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", kPlain);
+    TempDir at;
+    std::string journal = at / "J";
+    if (c.journal_exists) {
+      at.Write("J", "vestralo-journal 1\n");
+      chmod(journal.c_str(), 0400);
+    }
+    chmod(at.path().c_str(), c.directory_mode);
+    ProgramResult result = RunProgram({"--journal", journal}, dir.path());
+    chmod(at.path().c_str(), 0755);
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(result.err, "vestralo: " + journal +
+                              ": the journal is not a regular file or cannot be opened: "
+                              "Permission denied; no file was touched\n")
+        << c.what;
+    EXPECT_EQ(result.exit_code, 3) << c.what;
+    EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", kPlain}})) << c.what;
+    EXPECT_EQ(std::filesystem::exists(journal), c.journal_exists) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace vestralo::test

@@ -238,8 +238,9 @@ TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
     EXPECT_TRUE(result.out.ends_with("man vestralo\n")) << result.out;
     EXPECT_EQ(result.out.find('\r'), std::string::npos);
     // Every host option and switch has a line of its own.
-    for (std::string form : {"-h, --help, -?", "--version", "-n, --dry-run", "--verify", "--  ",
-                             "/F=PATTERN", "/D=DAYS", "/H, /?"}) {
+    for (std::string form :
+         {"-h, --help, -?", "--version", "-n, --dry-run", "--verify", "--journal FILE",
+          "--undo FILE", "--  ", "/F=PATTERN", "/D=DAYS", "/H, /?"}) {
       EXPECT_NE(result.out.find("\n  " + form), std::string::npos) << form;
     }
   }

@@ -3,7 +3,6 @@
 // error line and number, and what is left of the files: nothing created, nothing changed but
 // the header bytes that the adoption had written when the failure came.
 #include <gtest/gtest.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
+#include "support/libfiu_run.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 
@@ -139,36 +139,8 @@ std::string ErrnoName(int error) {
 
 std::string CallName(Call call) {
   constexpr const char* kNames[] = {"Open",      "ReadAt",        "WriteAt", "Close",
-                                    "FileStamp", "ListDirectory", "Exists"};
+                                    "FileStamp", "ListDirectory", "Exists",  "AppendDurably"};
   return kNames[static_cast<int>(call)];
-}
-
-// The sanitizer runtime loaded into this test, if any. The program is built the same way and
-// needs it loaded ahead of libfiu's preload libraries, whose malloc it would otherwise call
-// before they are ready.
-std::string SanitizerRuntime() {
-  std::string found;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        std::string_view name = info->dlpi_name;
-        if (name.find("/libasan.so") == std::string_view::npos) return 0;
-        *static_cast<std::string*>(data) = name;
-        return 1;
-      },
-      &found);
-  return found;
-}
-
-bool OnPath(const std::string& program) {
-  const char* variable = std::getenv("PATH");
-  std::string_view path = variable != nullptr ? variable : "";
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = std::min(path.find(':', start), path.size());
-    std::string candidate = std::string(path.substr(start, end - start)) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 // The line on standard error: for a run that the error report ends, the file or directory
@@ -192,30 +164,6 @@ void ExpectStderrLine(const std::string& err, const Outcome& outcome, const Temp
       EXPECT_EQ(err, "") << what;
   }
 }
-
-// Runs the program under fiu-run with the failure point enabled; the program itself is left
-// alone by everything but the point.
-class LibfiuRun {
- public:
-  LibfiuRun() { suppressions_.Write("lsan", "leak:fiu_run_preload.so\n"); }
-
-  ProgramResult Run(const std::string& command, const std::string& directory) const {
-    ProgramSetup setup;
-    // fiu-run's preload library keeps a copy of its commands for the life of the process.
-    setup.environment = {"LSAN_OPTIONS=suppressions=" + (suppressions_ / "lsan") +
-                         ":print_suppressions=0"};
-    setup.command_prefix = {"fiu-run", "-x", "-f", "", "-c", command};
-    if (std::string runtime = SanitizerRuntime(); !runtime.empty()) {
-      setup.command_prefix.insert(
-          setup.command_prefix.end(),
-          {"/bin/sh", "-c", "LD_PRELOAD=\"$0 $LD_PRELOAD\" exec \"$@\"", runtime});
-    }
-    return RunProgram({}, directory, setup);
-  }
-
- private:
-  TempDir suppressions_;
-};
 
 class FaultMatrix : public testing::Test {
  protected:

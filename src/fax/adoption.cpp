@@ -1,6 +1,7 @@
 #include "fax/adoption.h"
 
 #include <string>
+#include <vector>
 
 #include "base/number_from_text.h"
 #include "files/file_services.h"
@@ -13,7 +14,7 @@ constexpr int kChannel = 1;
 
 }  // namespace
 
-void Adopt(Report& report, const FoundFile& file, bool dry_run) {
+void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal) {
   report.Print("", Ending::LineEnd);
   report.Print(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                Ending::LineEnd);
@@ -24,11 +25,16 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run) {
     ChannelTable& channels = report.FileCall().channels;
     std::uint8_t old_byte = channels.ReadByte(kChannel, 13);
     if (!dry_run) {
+      std::vector<Rewrite> rewrites;
       if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
-        channels.WriteByte(kChannel, 13, 4);
+        rewrites.push_back({13, 4});
       }
-      channels.WriteByte(kChannel, 15, 2);
-      channels.WriteByte(kChannel, 16, 0);
+      rewrites.push_back({15, 2});
+      rewrites.push_back({16, 0});
+      if (journal != nullptr) journal->Record(channels, kChannel, rewrites);
+      for (const Rewrite& rewrite : rewrites) {
+        channels.WriteByte(kChannel, rewrite.position, rewrite.byte);
+      }
     }
     channels.CloseAllChannels();
   }

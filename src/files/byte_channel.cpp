@@ -102,6 +102,17 @@ void ChannelTable::WriteByte(int channel, std::int32_t position, std::uint8_t by
   RaiseError(number, std::move(host_path));
 }
 
+const std::string& ChannelTable::HostPath(int channel) { return Find(channel).host_path; }
+
+FileFacts ChannelTable::Facts(int channel) {
+  FileFacts facts;
+  Channel& open = Find(channel);
+  if (int error = platform_.Facts(open.handle, facts)) {
+    RaiseError(*HostErrorNumber(error, HostCall::Read), open.host_path);
+  }
+  return facts;
+}
+
 bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
 
 void ChannelTable::CloseAllChannels() {

@@ -44,6 +44,10 @@ class ChannelTable {
   /// end. Raises 63, 52, 61 for a full disk (the channel is closed first), 70, 75 and the
   /// critical errors.
   void WriteByte(int channel, std::int32_t position, std::uint8_t byte);
+  /// The host path of the file open on the channel, and the file's facts. Raise 52 for a
+  /// channel that is not open; `Facts` raises as `ReadByte` for facts that cannot be had.
+  const std::string& HostPath(int channel);
+  FileFacts Facts(int channel);
   /// Whether the most recent transfer on the channel was a read that moved no byte.
   bool AtEnd(int channel);
   /// Closes every open channel; a failed close raises its error, the channel is released all
@@ -60,7 +64,7 @@ class ChannelTable {
     std::int64_t block_start = -1;  // file offset of block[0]; -1 while nothing is held
     std::size_t block_valid = 0;    // bytes of the block that read in full
     int block_error = 0;            // errno that stopped the block's read, 0 for the file's end
-    std::string host_path;          // for the error message on standard error
+    std::string host_path;          // for the error message and the journal
   };
 
   Channel& Find(int channel);

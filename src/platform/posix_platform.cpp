@@ -86,6 +86,15 @@ bool TerminalAddsCr(int fd) {
          (settings.c_oflag & ONLCR) != 0;
 }
 
+FileFacts FactsOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec),
+          static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+          S_ISREG(info.st_mode)};
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -333,6 +342,62 @@ int PosixPlatform::Close(int handle) {
   // The descriptor is released even when close reports an error; retrying could close a
   // descriptor that another open has since been given.
   return close(handle) == 0 ? 0 : errno;
+}
+
+int PosixPlatform::Facts(int handle, FileFacts& facts) {
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return errno;
+  facts = FactsOf(info);
+  return 0;
+}
+
+int PosixPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
+  struct stat info = {};
+  if (lstat(host_path.c_str(), &info) != 0) return errno;
+  facts = FactsOf(info);
+  return 0;
+}
+
+int PosixPlatform::OpenJournal(const std::string& host_path, int& handle) {
+  int fd;
+  while ((fd = open(host_path.c_str(),
+                    O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                    0600)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) return errno;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return CloseKeepingErrno(fd, errno);
+  }
+  handle = fd;
+  return 0;
+}
+
+int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(handle, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  while (fdatasync(handle) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::Truncate(int handle, std::int64_t size) {
+  while (ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) {
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(seconds), static_cast<long>(nanos)}};
+  return futimens(handle, times) == 0 ? 0 : errno;
 }
 
 LocalDate PosixPlatform::Today() {

@@ -37,6 +37,13 @@ class PosixPlatform : public Platform {
   int FileStamp(int handle, DosStamp& stamp) override;
   int Close(int handle) override;
 
+  int Facts(int handle, FileFacts& facts) override;
+  int FactsOfPath(const std::string& host_path, FileFacts& facts) override;
+  int OpenJournal(const std::string& host_path, int& handle) override;
+  int AppendDurably(int handle, std::string_view bytes) override;
+  int Truncate(int handle, std::int64_t size) override;
+  int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) override;
+
   LocalDate Today() override;
 
  protected:

@@ -2,31 +2,54 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace vestralo {
 
 namespace {
 
-// One row per option: its names, its line of the usage, and what it sets.
+// What an option that takes an argument calls it: in the usage, and when it is missing.
+struct Argument {
+  std::string_view name;
+  std::string_view what;
+};
+
+constexpr Argument kFile = {"FILE", "a file name"};
+
+// One row per option: its names, its argument (none for nullptr), its line of the usage, and
+// what it sets.
 struct HostOption {
   std::array<std::string_view, 3> names;  // the first that is empty ends them
+  const Argument* argument;
   std::string_view usage;
-  void (*take)(HostOptions& options);
+  void (*take)(HostOptions& options, std::string_view argument);
 };
 
 constexpr HostOption kHostOptions[] = {
     {{"-h", "--help", "-?"},
+     nullptr,
      "show this help and exit",
-     [](HostOptions& options) { options.help = true; }},
+     [](HostOptions& options, std::string_view) { options.help = true; }},
     {{"--version"},
+     nullptr,
      "show the version and exit",
-     [](HostOptions& options) { options.version = true; }},
+     [](HostOptions& options, std::string_view) { options.version = true; }},
     {{"-n", "--dry-run"},
+     nullptr,
      "make the same run and report, but write nothing",
-     [](HostOptions& options) { options.run.dry_run = true; }},
+     [](HostOptions& options, std::string_view) { options.run.dry_run = true; }},
     {{"--verify"},
+     nullptr,
      "adopt only what the image data confirms as 2-D coded",
-     [](HostOptions& options) { options.run.verify = true; }},
+     [](HostOptions& options, std::string_view) { options.run.verify = true; }},
+    {{"--journal"},
+     &kFile,
+     "record every adoption in FILE first, for --undo",
+     [](HostOptions& options, std::string_view file) { options.run.journal = file; }},
+    {{"--undo"},
+     &kFile,
+     "put back what the journal FILE records, and exit",
+     [](HostOptions& options, std::string_view file) { options.undo = file; }},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -40,14 +63,24 @@ constexpr std::array<std::array<std::string_view, 2>, 3> kSwitches = {{
 
 constexpr std::size_t kUsageColumn = 20;
 
-const HostOption* FindOption(std::string_view word) {
+struct Match {
+  const HostOption* option = nullptr;
+  std::string_view name;
+  std::optional<std::string_view> joined;  // the argument of "--name=ARGUMENT"
+};
+
+Match FindOption(std::string_view word) {
   for (const HostOption& option : kHostOptions) {
     for (std::string_view name : option.names) {
       if (name.empty()) break;
-      if (word == name) return &option;
+      if (word == name) return {&option, name, std::nullopt};
+      if (option.argument != nullptr && name.starts_with("--") && word.starts_with(name) &&
+          word[name.size()] == '=') {
+        return {&option, name, word.substr(name.size() + 1)};
+      }
     }
   }
-  return nullptr;
+  return {};
 }
 
 void AddUsageLine(std::string& usage, std::string_view left, std::string_view text) {
@@ -65,7 +98,8 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
   HostOptions options;
   bool options_ended = false;
   bool any_command_word = false;
-  for (std::string_view word : words) {
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string_view word = words[i];
     if (options_ended || !word.starts_with('-')) {
       if (any_command_word) options.tail += ' ';
       options.tail += word;
@@ -76,18 +110,41 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
       options_ended = true;
       continue;
     }
-    if (const HostOption* option = FindOption(word)) {
-      option->take(options);
-    } else if (options.error.empty()) {
-      options.error = "unknown option '" + std::string(word) + "'";
+    Match match = FindOption(word);
+    if (match.option == nullptr) {
+      if (options.error.empty()) options.error = "unknown option '" + std::string(word) + "'";
+      continue;
     }
+    std::string_view argument;
+    if (match.option->argument != nullptr) {
+      // The argument is the next word, whatever it holds, or what follows the "=".
+      if (match.joined) {
+        argument = *match.joined;
+      } else if (i + 1 < words.size()) {
+        argument = words[++i];
+      }
+      if (argument.empty()) {
+        if (options.error.empty()) {
+          options.error = "option '" + std::string(match.name) + "' needs " +
+                          std::string(match.option->argument->what);
+        }
+        continue;
+      }
+    }
+    match.option->take(options, argument);
+  }
+  if (options.error.empty() && !options.undo.empty() &&
+      (!options.run.journal.empty() || any_command_word)) {
+    options.error = "--undo takes neither --journal nor a command text";
   }
   if (!options.error.empty()) options.error += " (see vestralo --help)";
   return options;
 }
 
 std::string HostUsage() {
-  std::string usage = "Usage: vestralo [OPTION]... [/F=PATTERN] [/D=DAYS]\n";
+  std::string usage =
+      "Usage: vestralo [OPTION]... [/F=PATTERN] [/D=DAYS]\n"
+      "  or:  vestralo [-n] --undo FILE\n";
   usage += "Give 2-D coded fax files the header mark that declares them.\n\nOptions:\n";
   for (const HostOption& option : kHostOptions) {
     std::string names;
@@ -95,6 +152,10 @@ std::string HostUsage() {
       if (name.empty()) break;
       if (!names.empty()) names += ", ";
       names += name;
+    }
+    if (option.argument != nullptr) {
+      names += ' ';
+      names += option.argument->name;
     }
     AddUsageLine(usage, names, option.usage);
   }
@@ -104,6 +165,8 @@ std::string HostUsage() {
   usage +=
       "\nOptions may stand anywhere. Name files with /F=PATTERN, not as bare words, and\n"
       "quote the pattern for the shell: vestralo '/F=*.FAX'\n"
+      "Over an archive, first vestralo -n --verify, then vestralo --verify --journal FILE;\n"
+      "vestralo --undo FILE puts every adopted file back as it was.\n"
       "Full documentation: man vestralo\n";
   return usage;
 }

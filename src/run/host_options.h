@@ -13,14 +13,15 @@ namespace vestralo {
 struct HostOptions {
   bool help = false;     // -h, --help, -?
   bool version = false;  // --version
-  RunOptions run;        // -n, --dry-run, --verify
+  RunOptions run;        // -n, --dry-run, --verify, --journal FILE
+  std::string undo;      // --undo FILE: the journal to undo instead of a run
   std::string error;     // what is wrong with the first bad option word, when there is one
   std::string tail;      // the words that are no options, joined by single blanks
 };
 
 /// Takes the host options out of the words; "--" ends them, and every word after it is command
 /// text. Every word is read before any option acts, so one bad word makes the whole line an
-/// error.
+/// error. An option that takes an argument takes the next word, or what follows its "=".
 HostOptions ReadHostOptions(std::span<const std::string_view> words);
 
 /// The host usage text for --help, with "\n" line ends.

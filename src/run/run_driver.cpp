@@ -4,15 +4,18 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fax/adoption.h"
 #include "fax/age_filter.h"
 #include "fax/classifier.h"
+#include "fax/journal.h"
 #include "fax/verify_gate.h"
 #include "run/command_text.h"
 #include "run/run_context.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -28,7 +31,7 @@ constexpr std::array<std::string_view, 6> kHelp = {
 };
 
 // The error that a failed allocation raises.
-constexpr RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
+const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
 
 // The search passes over a directory that it cannot list, and the run ends normally; the user
 // still learns why nothing was checked.
@@ -41,17 +44,18 @@ void SayUnlisted(RunControl& control, const DirectorySearch& search) {
   control.Tell(unlisted.host_path, why + "; no file was checked");
 }
 
-void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options) {
+void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options,
+               Journal* journal) {
   run.Print(" Checking ", Ending::SameLine);
   run.Print(file.name, Ending::LineEnd);
   std::vector<std::uint8_t> sample;
   Verdict verdict = Classify(run, file, options.verify ? &sample : nullptr);
   if (verdict != Verdict::Coded2D) return;
   if (options.verify && !ConfirmCoding(run, sample)) return;
-  Adopt(run, file, options.dry_run);
+  Adopt(run, file, options.dry_run, journal);
 }
 
-void Steps(RunContext& run, std::string_view tail, const RunOptions& options) {
+void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Journal* journal) {
   RunControl& control = run.control();
   control.OnError();
   std::string date_buffer = "DD/MM/YY HH:MM:SS ";
@@ -87,8 +91,10 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options) {
       run.Print("have fun", Ending::LineEnd);
       control.EndRun();
     }
-    run.Print("", Ending::LineEnd);
-    if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options);
+    if (journal == nullptr || !journal->Holds(run.FileCall().resolver, file)) {
+      run.Print("", Ending::LineEnd);
+      if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options, journal);
+    }
     file = run.FileCall().search.NextName();
   }
 }
@@ -113,11 +119,21 @@ void ErrorReport(RunContext& run, const RunError& error) {
 
 }  // namespace
 
-int RunProgram(Platform& platform, std::string_view command_tail, RunOptions options) {
+int RunProgram(Platform& platform, std::string_view command_tail, const RunOptions& options) {
+  // The journal is opened before the report starts, so that a run that could not be undone
+  // never begins. A dry run writes none.
+  std::string problem;
+  std::optional<Journal> journal = options.journal.empty() || options.dry_run
+                                       ? std::nullopt
+                                       : Journal::Open(platform, options.journal, problem);
+  if (!problem.empty()) {
+    platform.WriteStderr(UserMessage(options.journal, problem + "; no file was touched"));
+    return kJournalUnusable;
+  }
   RunContext run(platform);
   try {
     try {
-      Steps(run, command_tail, options);
+      Steps(run, command_tail, options, journal ? &*journal : nullptr);
     } catch (const RunError& error) {
       ErrorReport(run, error);
     } catch (const std::bad_alloc&) {

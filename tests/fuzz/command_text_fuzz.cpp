@@ -60,14 +60,31 @@ std::vector<std::string_view> SplitAtBlanks(std::string_view line) {
 }
 
 // Options count wherever they stand up to "--"; every other word, joined by blanks in its order,
-// is the tail.
+// is the tail. --journal and --undo take the next word or what follows their "=", and --undo
+// goes with neither --journal nor a tail.
 void CheckHostOptions(const std::vector<std::string_view>& words,
                       const vestralo::HostOptions& options) {
   std::string tail;
   bool ended = false, any_word = false;
   bool help = false, version = false, dry_run = false, verify = false, unknown = false;
-  for (std::string_view word : words) {
-    if (ended || !word.starts_with('-')) {
+  std::string journal, undo;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string_view word = words[i];
+    std::string* file = nullptr;
+    if (!ended && (word.starts_with("--journal") || word.starts_with("--undo"))) {
+      std::string_view name = word.starts_with("--journal") ? "--journal" : "--undo";
+      std::string_view rest = word.substr(name.size());
+      if (rest.empty() || rest.starts_with('=')) {
+        file = name == "--journal" ? &journal : &undo;
+        word = rest.empty() ? (i + 1 < words.size() ? words[++i] : "") : rest.substr(1);
+      }
+    }
+    if (file != nullptr) {
+      if (word.empty())
+        unknown = true;
+      else
+        *file = word;
+    } else if (ended || !word.starts_with('-')) {
       if (any_word) tail += ' ';
       tail += word;
       any_word = true;
@@ -85,9 +102,11 @@ void CheckHostOptions(const std::vector<std::string_view>& words,
       unknown = true;
     }
   }
+  if (!undo.empty() && (!journal.empty() || any_word)) unknown = true;
   FUZZ_CHECK(options.tail == tail);
   FUZZ_CHECK(options.help == help && options.version == version);
   FUZZ_CHECK(options.run.dry_run == dry_run && options.run.verify == verify);
+  FUZZ_CHECK(options.run.journal == journal && options.undo == undo);
   FUZZ_CHECK(options.error.empty() == !unknown);
 }
 
@@ -139,6 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string_view> words = SplitAtBlanks(line);
   vestralo::HostOptions options = vestralo::ReadHostOptions(words);
   CheckHostOptions(words, options);
-  CheckRun(options.tail, options.run);
+  // A journal at a fuzzed path would be made on the host: the journal has tests of its own.
+  vestralo::RunOptions run = options.run;
+  run.journal.clear();
+  CheckRun(options.tail, run);
   return 0;
 }

@@ -73,4 +73,9 @@ int FaultPlatform::Close(int handle) {
   return fault != nullptr ? fault->error : error;
 }
 
+int FaultPlatform::AppendDurably(int handle, std::string_view bytes) {
+  if (const Fault* fault = Hit(Call::AppendDurably, "")) return fault->error;
+  return PosixPlatform::AppendDurably(handle, bytes);
+}
+
 }  // namespace vestralo::test

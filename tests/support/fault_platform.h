@@ -10,7 +10,7 @@
 
 namespace vestralo::test {
 
-enum class Call { Open, ReadAt, WriteAt, Close, FileStamp, ListDirectory, Exists };
+enum class Call { Open, ReadAt, WriteAt, Close, FileStamp, ListDirectory, Exists, AppendDurably };
 
 struct Fault {
   Call call;
@@ -51,13 +51,14 @@ class FaultPlatform : public PosixPlatform {
               std::size_t& moved) override;
   int FileStamp(int handle, DosStamp& stamp) override;
   int Close(int handle) override;
+  int AppendDurably(int handle, std::string_view bytes) override;
 
  private:
   /// Counts the call and returns the fault that hits it, if any.
   const Fault* Hit(Call call, const std::string& path);
 
   std::string working_directory_;
-  int counts_[7] = {};
+  int counts_[8] = {};
 };
 
 }  // namespace vestralo::test

@@ -36,6 +36,8 @@ class ProgramProcess {
   /// False when the program ended before.
   bool AwaitInterruptHandler();
   void Signal(int signal);
+  /// Whether the program has ended (it is not reaped yet).
+  bool Ended() const;
   /// Waits for the end: the output, and the exit code (128 + the signal for a killed program).
   /// A program still running after the guard is killed, a guard against hangs only.
   ProgramResult Wait(std::chrono::seconds guard = std::chrono::seconds(300));
@@ -43,8 +45,6 @@ class ProgramProcess {
   long peak_rss_kib() const { return peak_rss_kib_; }
 
  private:
-  bool Ended() const;
-
   pid_t pid_ = -1;
   std::thread drain_;  // reads both pipes until the program closes them
   ProgramResult result_;
