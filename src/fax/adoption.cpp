@@ -10,6 +10,11 @@ namespace vestralo {
 namespace {
 
 constexpr int kChannel = 1;
+// The header's declaration of 2-D coding: byte 13 is read, and rewritten unless it already
+// holds a number of 2 or more; bytes 15 and 16, next to each other, go in one write.
+constexpr std::int32_t kLinesPosition = 13;
+constexpr std::int32_t kMarkPosition = 15;
+constexpr std::uint8_t kMarkBytes[] = {2, 0};
 
 }  // namespace
 
@@ -17,18 +22,17 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run) {
   report.Print("", Ending::LineEnd);
   report.Print(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                Ending::LineEnd);
-  report.FileCall().channels.OpenChannel(file, kChannel,
-                                         dry_run ? Access::DryReadWrite : Access::ReadWrite);
+  report.FileCall().channels.OpenChannel(
+      file, kChannel, dry_run ? Access::DryReadWrite : Access::ReadWrite, kLinesPosition);
   {
     Report::BreakShield shield(report);
     ChannelTable& channels = report.FileCall().channels;
-    std::uint8_t old_byte = channels.ReadByte(kChannel, 13);
+    std::uint8_t old_byte = channels.ReadByte(kChannel, kLinesPosition);
     if (!dry_run) {
       if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
-        channels.WriteByte(kChannel, 13, 4);
+        channels.WriteByte(kChannel, kLinesPosition, 4);
       }
-      channels.WriteByte(kChannel, 15, 2);
-      channels.WriteByte(kChannel, 16, 0);
+      channels.WriteRun(kChannel, kMarkPosition, kMarkBytes);
     }
     channels.CloseAllChannels();
   }
