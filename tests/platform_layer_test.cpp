@@ -49,7 +49,9 @@ class UntypedVolume {
         std::system(("mount -o loop '" + image + "' '" + mount + "' 2>/dev/null").c_str()) == 0;
   }
   ~UntypedVolume() {
-    if (mounted_) std::system(("umount '" + mount_ + "'").c_str());
+    if (mounted_ && std::system(("umount '" + mount_ + "'").c_str()) != 0) {
+      ADD_FAILURE() << "could not unmount " << mount_;
+    }
   }
   UntypedVolume(const UntypedVolume&) = delete;
   UntypedVolume& operator=(const UntypedVolume&) = delete;

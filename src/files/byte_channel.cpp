@@ -119,7 +119,7 @@ void ChannelTable::WriteRun(int channel, std::int32_t position,
 bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
 
 void ChannelTable::CloseAllChannels() {
-  while (open_ > 0) {
+  for (;;) {
     // In the order of the opens, as each was made.
     Channel* first = nullptr;
     for (Channel& channel : channels_) {
@@ -127,6 +127,7 @@ void ChannelTable::CloseAllChannels() {
         first = &channel;
       }
     }
+    if (first == nullptr) return;
     int error = platform_.Close(first->handle);
     Release(*first);
     if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Close), first->host_path);

@@ -24,7 +24,7 @@ std::string PathResolver::HostPath(std::string_view qualified) {
 
 void PathResolver::HostPath(std::string_view qualified, std::string& path) {
   qualified.remove_prefix(2);  // the drive: C: is the root
-  path = "/";
+  path.assign(1, '/');
   for (std::size_t i = 0; i <= qualified.size();) {
     std::size_t end = qualified.find_first_of("\\/", i);
     if (end == std::string_view::npos) end = qualified.size();

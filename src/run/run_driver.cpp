@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 6> kHelp = {
 };
 
 // The error that a failed allocation raises.
-constexpr RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
+const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
 
 // The search passes over a directory that it cannot list, and the run ends normally; the user
 // still learns why nothing was checked.

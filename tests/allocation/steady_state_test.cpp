@@ -50,7 +50,7 @@ class CountingPlatform : public PosixPlatform {
  public:
   CountingPlatform(std::string working_directory, bool cached)
       : working_directory_(std::move(working_directory)), cached_(cached) {
-    allocations_at_open.reserve(4 * kFiles);
+    allocations_at_open.reserve(std::size_t{4} * kFiles);
   }
 
   std::vector<long> allocations_at_open;
