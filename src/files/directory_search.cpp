@@ -12,6 +12,8 @@ namespace vestralo {
 const FoundFile& DirectorySearch::FirstName(std::string_view pattern) {
   active_ = false;
   names_.clear();
+  // Nothing of the names before is advised from here on, even if this search fails.
+  if (read_ahead_ != nullptr) read_ahead_->Start({}, directory_);
   next_ = 0;
   unlisted_ = {};
   int error;
