@@ -138,8 +138,9 @@ std::string ErrnoName(int error) {
 }
 
 std::string CallName(Call call) {
-  constexpr const char* kNames[] = {"Open",      "ReadAt",        "WriteAt", "Close",
-                                    "FileStamp", "ListDirectory", "Exists",  "AppendDurably"};
+  constexpr const char* kNames[] = {"Open",   "ReadAt",        "WriteAt",
+                                    "Close",  "FileStamp",     "ListDirectory",
+                                    "Exists", "AppendDurably", "Advise"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -313,11 +314,17 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   const std::vector<std::pair<int, int>> write_codes = {
       {ENOSPC, 61}, {EDQUOT, 61}, {EFBIG, 61},  {EIO, 57},   {EROFS, 70},
       {EPERM, 75},  {EBADF, 75},  {EAGAIN, 70}, {ENXIO, 68}, {ENOMEDIUM, 71}};
-  for (int nth : {1, 2, 3}) add(Call::WriteAt, nth, write_codes, kAtFirstAdoption, nth - 1);
+  // C.FAX's header goes in two writes, byte 13 and then bytes 15 and 16 together; a failure
+  // part-way through the second leaves byte 15 written.
+  add(Call::WriteAt, 1, write_codes, kAtFirstAdoption, 0);
+  add(Call::WriteAt, 2, write_codes, kAtFirstAdoption, 1);
+  for (auto [error, code] : write_codes) {
+    cells.push_back({{Call::WriteAt, 2, error, false, 1}, Ends(code, kAtFirstAdoption, 2)});
+  }
   const std::vector<std::pair<int, int>> close_codes = {
       {EIO, 57}, {ENOSPC, 61}, {EDQUOT, 61}, {EINTR, 75}, {EBADF, 75}};
   add(Call::Close, 3, close_codes, kAtFirstSampling);
-  add(Call::Close, 4, close_codes, kAtFirstAdoption, 3);  // after all three writes
+  add(Call::Close, 4, close_codes, kAtFirstAdoption, 3);  // after both writes
   // The date read of C.FAX: its own open (5) and close (5) besides the lookup and the stamp.
   cells.push_back({{Call::Exists, 3, EIO}, Ends(57, kAtFirstDate), true});
   cells.push_back({{Call::Exists, 3, ENOENT}, kSkipsFirst, true});
@@ -330,7 +337,7 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
 
   for (const Cell& cell : cells) {
     std::string what = CallName(cell.fault.call) + " #" + std::to_string(cell.fault.nth) + " " +
-                       ErrnoName(cell.fault.error);
+                       ErrnoName(cell.fault.error) + " after " + std::to_string(cell.fault.moved);
     TempDir dir;
     MakeFixture(dir);
     FaultPlatform platform(dir.path());

@@ -178,6 +178,52 @@ TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
   }
 }
 
+// On a cold directory the files ahead are advised; one swapped for a link or a FIFO right before
+// its advice is neither followed nor read by the advice, and its own open refuses it as before.
+TEST(HostileDirs, FileSwappedBeforeItsAdviceIsRefusedAtItsTurn) {
+  for (bool fifo_case : {false, true}) {
+    std::string what = fifo_case ? "FIFO" : "link to a file";
+    TempDir dir;
+    TempDir elsewhere;
+    MakeTarget(elsewhere);
+    FileStamps before = StampsOf(elsewhere / "TARGET.FAX");
+    dir.Write("A.FAX", kToAdopt);
+    dir.Write("C.FAX", kToAdopt);
+    dir.Write("D.FAX", kToAdopt);
+    std::string swapped = dir / "C.FAX";
+    int fifo = -1;
+    FaultPlatform platform(dir.path());
+    platform.cached = false;
+    platform.before = [&](Call call, const std::string& path) {
+      if (call != Call::Advise || path != swapped) return;
+      std::filesystem::remove(swapped);
+      if (fifo_case) {
+        mkfifo(swapped.c_str(), 0644);
+        fifo = open(swapped.c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_EQ(write(fifo, "held", 4), 4);
+      } else {
+        std::filesystem::create_symlink(elsewhere / "TARGET.FAX", swapped);
+      }
+    };
+    EntryWatch watch(elsewhere.path());
+    int code = vestralo::RunProgram(platform, "", {});
+    EXPECT_EQ(std::count(platform.log.begin(), platform.log.end(), "advise " + swapped), 1) << what;
+    EXPECT_EQ(platform.out, BannerLines() + Lines({" Checking *.fax", "", " Checking A.FAX", "",
+                                                   "2-D coded Fax, adopting", "", " Checking C.FAX",
+                                                   "Error # 75  occured"}))
+        << what;
+    EXPECT_EQ(code, 75) << what;
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << what;
+    EXPECT_EQ(StampsOf(elsewhere / "TARGET.FAX"), before) << what;
+    EXPECT_EQ(dir.Read("D.FAX"), kToAdopt) << what;
+    if (fifo >= 0) {
+      char held[8] = {};
+      EXPECT_EQ(read(fifo, held, sizeof held), 4) << what;
+      close(fifo);
+    }
+  }
+}
+
 // A FIFO and device nodes under fax names: the run neither hangs nor opens them, whether the
 // pattern matches them or names them. Device nodes need the right to make them (root).
 TEST(HostileDirs, FifosAndDevicesUnderFaxNamesAreNeverOpened) {

@@ -2,16 +2,19 @@
 // type of directory entries, a lock refused for a reason other than another holder, and a
 // directory listed again in the same run.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
 #include "files/directory_search.h"
 #include "files/path_resolver.h"
+#include "platform/posix_platform.h"
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
@@ -169,6 +172,56 @@ TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {
   }
   FoundFile found = search.FirstName("NEW.FAX");
   EXPECT_EQ(resolver.HostPath("C:" + found.directory + "\\" + found.name), dir / "new.fax");
+}
+
+// The read that tells whether it waited gives what the ordinary read gives, bytes, count and
+// error, wherever it starts; a file just written is in memory, so it did not wait.
+TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
+  TempDir dir;
+  std::string bytes(30000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  dir.Write("A.FAX", bytes);
+  PosixPlatform platform;
+  int handle;
+  ASSERT_EQ(platform.Open(dir / "A.FAX", Access::ReadOnly, handle), 0);
+  for (std::int64_t offset : {0, 4999, 25001, 29999, 30000, 40000}) {
+    std::vector<std::uint8_t> plain(25001, 0xAA);
+    std::vector<std::uint8_t> told(25001, 0x55);
+    std::size_t plain_moved = 1;
+    std::size_t told_moved = 2;
+    bool waited = true;
+    EXPECT_EQ(platform.ReadAt(handle, plain, offset, plain_moved), 0);
+    EXPECT_EQ(platform.ReadCachedAt(handle, told, offset, told_moved, waited), 0);
+    EXPECT_EQ(told_moved, plain_moved) << offset;
+    EXPECT_TRUE(std::equal(told.begin(), told.begin() + told_moved, plain.begin())) << offset;
+    EXPECT_FALSE(waited) << offset;
+  }
+  platform.Close(handle);
+  std::vector<std::uint8_t> buffer(16);
+  std::size_t moved;
+  bool waited;
+  EXPECT_EQ(platform.ReadCachedAt(handle, buffer, 0, moved, waited), EBADF);
+}
+
+// Advice given on what is no regular file (a missing name, a link to a FIFO, a FIFO holding
+// bytes, a directory) returns at once and reads and changes nothing.
+TEST(PlatformLayer, AdviceLeavesAnythingButARegularFileAlone) {
+  TempDir dir;
+  dir.Write("A.FAX", std::string(100, 'a'));
+  ASSERT_EQ(mkfifo((dir / "PIPE.FAX").c_str(), 0644), 0);
+  int fifo = open((dir / "PIPE.FAX").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_EQ(write(fifo, "held", 4), 4);
+  std::filesystem::create_symlink(dir / "PIPE.FAX", dir / "LINK.FAX");
+  std::filesystem::create_directory(dir / "SUB.FAX");
+  PosixPlatform platform;
+  for (const char* name : {"A.FAX", "MISSING.FAX", "LINK.FAX", "PIPE.FAX", "SUB.FAX"}) {
+    platform.AdviseWillNeed(dir / name, 25001);
+  }
+  char held[8] = {};
+  EXPECT_EQ(read(fifo, held, sizeof held), 4);
+  close(fifo);
+  EXPECT_EQ(dir.Read("A.FAX"), std::string(100, 'a'));
+  EXPECT_FALSE(std::filesystem::exists(dir / "MISSING.FAX"));
 }
 
 }  // namespace

@@ -212,13 +212,16 @@ TEST(RunFaults, AdoptionWritesThreePositionedBytesInOrderAndNothingElse) {
   RunIn(platform);
   std::vector<std::string> writes;
   for (const std::string& entry : platform.log) {
-    if (entry.starts_with("write") || entry.starts_with("open")) writes.push_back(entry);
+    if (!entry.starts_with("close")) writes.push_back(entry);
   }
   std::string a = dir / "A.FAX";
   std::string b = dir / "B.FAX";
-  EXPECT_EQ(writes, (std::vector<std::string>{"open-read " + a, "open-write " + a, "write 15 2",
-                                              "write 16 0", "open-read " + b, "open-write " + b,
-                                              "write 13 4", "write 15 2", "write 16 0"}));
+  // The adoption reads byte 13 alone (the sample was read already), byte 14 is never written,
+  // and bytes 15 and 16 go in one write.
+  EXPECT_EQ(writes, (std::vector<std::string>{"open-read " + a, "read 1 25001", "open-write " + a,
+                                              "read 1 13", "write 15 2 0", "open-read " + b,
+                                              "read 1 25001", "open-write " + b, "read 1 13",
+                                              "write 13 4", "write 15 2 0"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "fax/adoption.h"
 
+#include <span>
 #include <string>
-#include <vector>
 
 #include "base/number_from_text.h"
 #include "files/file_services.h"
@@ -11,6 +11,16 @@ namespace vestralo {
 namespace {
 
 constexpr int kChannel = 1;
+// The header's declaration of 2-D coding: byte 13 is read, and rewritten unless it already
+// holds a number of 2 or more; bytes 15 and 16, next to each other, go in one write.
+constexpr std::int32_t kLinesPosition = 13;
+constexpr std::uint8_t kLinesByte = 4;
+constexpr std::int32_t kMarkPosition = 15;
+constexpr std::uint8_t kMarkBytes[] = {2, 0};
+constexpr std::int32_t kLastPosition = kMarkPosition + 1;
+// The same rewrites, one position each, in the order they are written, for the journal.
+constexpr Rewrite kRewrites[] = {
+    {kLinesPosition, kLinesByte}, {kMarkPosition, kMarkBytes[0]}, {kLastPosition, kMarkBytes[1]}};
 
 }  // namespace
 
@@ -18,23 +28,22 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
   report.Print("", Ending::LineEnd);
   report.Print(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                Ending::LineEnd);
+  // Without a journal byte 13 is all that is read; the journal also keeps what 15 and 16 held.
   report.FileCall().channels.OpenChannel(file, kChannel,
-                                         dry_run ? Access::DryReadWrite : Access::ReadWrite);
+                                         dry_run ? Access::DryReadWrite : Access::ReadWrite,
+                                         journal != nullptr ? kLastPosition : kLinesPosition);
   {
     Report::BreakShield shield(report);
     ChannelTable& channels = report.FileCall().channels;
-    std::uint8_t old_byte = channels.ReadByte(kChannel, 13);
+    std::uint8_t old_byte = channels.ReadByte(kChannel, kLinesPosition);
     if (!dry_run) {
-      std::vector<Rewrite> rewrites;
-      if (NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2) {
-        rewrites.push_back({13, 4});
+      bool lines = NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2;
+      if (journal != nullptr) {
+        std::span<const Rewrite> rewrites(kRewrites);
+        journal->Record(channels, kChannel, lines ? rewrites : rewrites.subspan(1));
       }
-      rewrites.push_back({15, 2});
-      rewrites.push_back({16, 0});
-      if (journal != nullptr) journal->Record(channels, kChannel, rewrites);
-      for (const Rewrite& rewrite : rewrites) {
-        channels.WriteByte(kChannel, rewrite.position, rewrite.byte);
-      }
+      if (lines) channels.WriteByte(kChannel, kLinesPosition, kLinesByte);
+      channels.WriteRun(kChannel, kMarkPosition, kMarkBytes);
     }
     channels.CloseAllChannels();
   }

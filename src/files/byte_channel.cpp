@@ -6,14 +6,11 @@
 
 #include "base/run_error.h"
 #include "files/host_error.h"
-#include "files/qualify_name.h"
 
 namespace vestralo {
 
 namespace {
 
-// The sampled range of a fax file (positions 1 to 25001), so that sampling costs one read.
-constexpr std::size_t kBlockSize = 25001;
 constexpr int kMaxChannel = 255;
 
 [[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path) {
@@ -28,32 +25,44 @@ constexpr int kMaxChannel = 255;
 }  // namespace
 
 ChannelTable::~ChannelTable() {
-  for (Channel& channel : channels_) platform_.Close(channel.handle);
+  for (Channel& channel : channels_) {
+    if (channel.number != 0) platform_.Close(channel.handle);
+  }
 }
 
-void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access) {
+void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access,
+                               std::int32_t reach) {
   if (channel < 0 || channel > kMaxChannel) RaiseError(ErrorNumber::BadFileNameOrNumber);
   if (platform_.DosVersion() < 3 * 256) RaiseError(ErrorNumber::FeatureUnavailable);
   if (file.name.empty()) RaiseError(ErrorNumber::BadFileNameOrNumber);
-  QualifiedName qualified = QualifyName(file.name, &file.directory, platform_.PathLimit());
-  if (qualified.wildcard) RaiseError(ErrorNumber::BadFileName);
+  QualifyName(file.name, &file.directory, platform_.PathLimit(), qualified_);
+  if (qualified_.wildcard) RaiseError(ErrorNumber::BadFileName);
   if (channel == 0) RaiseError(ErrorNumber::BadFileNameOrNumber);
   if (std::any_of(channels_.begin(), channels_.end(),
                   [channel](const Channel& open) { return open.number == channel; })) {
     RaiseError(ErrorNumber::FileAlreadyOpen);
   }
-  std::string host_path = resolver_.HostPath(qualified.text);
+  resolver_.HostPath(qualified_.text, host_path_);
   int handle;
-  if (int error = platform_.Open(host_path, access, handle)) {
-    RaiseOpenError(platform_, error, host_path);
+  if (int error = platform_.Open(host_path_, access, handle)) {
+    RaiseOpenError(platform_, error, host_path_);
   }
   try {
-    channels_.push_back({channel, handle, false,
-                         std::unique_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]), -1, 0, 0,
-                         host_path});
+    auto place = std::find_if(channels_.begin(), channels_.end(),
+                              [](const Channel& free) { return free.number == 0; });
+    if (place == channels_.end()) place = channels_.emplace(channels_.end());
+    if (!place->block) place->block.reset(new std::uint8_t[kSampledRange]);
+    place->host_path = host_path_;
+    place->number = channel;
+    place->handle = handle;
+    place->opened = ++opens_;
+    place->at_end = false;
+    place->block_size = static_cast<std::size_t>(std::clamp(reach, 1, kSampledRange));
+    place->block_start = -1;
+    ++open_;
   } catch (const std::bad_alloc&) {
     platform_.Close(handle);
-    RaiseError(ErrorNumber::OutOfMemory, host_path);
+    RaiseError(ErrorNumber::OutOfMemory, host_path_);
   }
 }
 
@@ -84,20 +93,25 @@ std::span<const std::uint8_t> ChannelTable::ReadRun(int channel, std::int32_t po
 }
 
 void ChannelTable::WriteByte(int channel, std::int32_t position, std::uint8_t byte) {
+  WriteRun(channel, position, {&byte, 1});
+}
+
+void ChannelTable::WriteRun(int channel, std::int32_t position,
+                            std::span<const std::uint8_t> bytes) {
   if (position <= 0) RaiseError(ErrorNumber::BadRecordNumber);
   Channel& open = Find(channel);
   open.block_start = -1;  // what the block held may no longer be what the file holds
   open.at_end = false;
   std::size_t moved = 0;
-  int error = platform_.WriteAt(open.handle, {&byte, 1}, position - 1, moved);
-  if (error == 0 && moved == 1) return;
+  int error = platform_.WriteAt(open.handle, bytes, position - 1, moved);
+  if (error == 0 && moved == bytes.size()) return;
   // A write that moved no byte is a full disk as much as one that says so.
   ErrorNumber number =
       error == 0 ? ErrorNumber::DiskFull : *HostErrorNumber(error, HostCall::Write);
   std::string host_path = open.host_path;
   if (number == ErrorNumber::DiskFull) {
     platform_.Close(open.handle);
-    channels_.erase(channels_.begin() + (&open - channels_.data()));
+    Release(open);
   }
   RaiseError(number, std::move(host_path));
 }
@@ -116,27 +130,50 @@ FileFacts ChannelTable::Facts(int channel) {
 bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
 
 void ChannelTable::CloseAllChannels() {
-  while (!channels_.empty()) {
-    int error = platform_.Close(channels_.front().handle);
-    std::string host_path = std::move(channels_.front().host_path);
-    channels_.erase(channels_.begin());
-    if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Close), std::move(host_path));
+  for (;;) {
+    // In the order of the opens, as each was made.
+    Channel* first = nullptr;
+    for (Channel& channel : channels_) {
+      if (channel.number != 0 && (first == nullptr || channel.opened < first->opened)) {
+        first = &channel;
+      }
+    }
+    if (first == nullptr) return;
+    int error = platform_.Close(first->handle);
+    Release(*first);
+    if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Close), first->host_path);
   }
 }
 
 ChannelTable::Channel& ChannelTable::Find(int channel) {
-  auto found = std::find_if(channels_.begin(), channels_.end(),
-                            [channel](const Channel& open) { return open.number == channel; });
+  auto found = std::find_if(channels_.begin(), channels_.end(), [channel](const Channel& open) {
+    return open.number != 0 && open.number == channel;
+  });
   if (found == channels_.end()) RaiseError(ErrorNumber::BadFileNameOrNumber);
   return *found;
 }
 
+void ChannelTable::Release(Channel& channel) {
+  channel.number = 0;
+  channel.handle = -1;
+  --open_;
+}
+
 std::size_t ChannelTable::LoadBlock(Channel& channel, std::int64_t offset) {
-  std::int64_t start = offset - offset % static_cast<std::int64_t>(kBlockSize);
+  auto size = static_cast<std::int64_t>(channel.block_size);
+  std::int64_t start = offset - offset % size;
   if (channel.block_start != start) {
     channel.block_start = start;
-    channel.block_error = platform_.ReadAt(channel.handle, {channel.block.get(), kBlockSize}, start,
-                                           channel.block_valid);
+    std::span<std::uint8_t> block(channel.block.get(), channel.block_size);
+    // Until a read has had to wait for the device, each asks whether it did.
+    if (read_ahead_ != nullptr && !read_ahead_->started()) {
+      bool waited = false;
+      channel.block_error =
+          platform_.ReadCachedAt(channel.handle, block, start, channel.block_valid, waited);
+      if (waited) read_ahead_->NoteWait();
+    } else {
+      channel.block_error = platform_.ReadAt(channel.handle, block, start, channel.block_valid);
+    }
   }
   return static_cast<std::size_t>(offset - start);
 }

@@ -9,6 +9,8 @@
 
 #include "files/found_file.h"
 #include "files/path_resolver.h"
+#include "files/qualify_name.h"
+#include "files/read_ahead.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -17,11 +19,17 @@ namespace vestralo {
 ///
 /// Reads are served from a block of the file read at once, so that sampling costs one read of
 /// the sampled range; what each read yields, and where a failure surfaces, is as if every byte
-/// were read by itself.
+/// were read by itself. A channel's block, host path and place in the table are kept when it
+/// closes and serve the next open, so that working through a directory allocates nothing per
+/// file.
 class ChannelTable {
  public:
-  ChannelTable(Platform& platform, PathResolver& resolver)
-      : platform_(platform), resolver_(resolver) {}
+  /// The sampled range of a fax file (positions 1 to 25001): the most that one block read takes.
+  static constexpr std::int32_t kSampledRange = 25001;
+
+  /// A read that had to wait for the device is told to `read_ahead`, when there is one.
+  ChannelTable(Platform& platform, PathResolver& resolver, ReadAhead* read_ahead = nullptr)
+      : platform_(platform), resolver_(resolver), read_ahead_(read_ahead) {}
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -31,8 +39,10 @@ class ChannelTable {
   /// channel already open, 53 for a missing file, 76 for a missing directory, 67 when no
   /// handle is left, 70 when another process holds a lock on the file, 75 when access is
   /// refused (a read-only file opened `ReadWrite`, or anything but a regular file), and the
-  /// critical errors.
-  void OpenChannel(const FoundFile& file, int channel, Access access);
+  /// critical errors. `reach` is the last position that the caller means to read: a block read
+  /// takes no more than positions up to it (a read beyond is served all the same, by another).
+  void OpenChannel(const FoundFile& file, int channel, Access access,
+                   std::int32_t reach = kSampledRange);
   /// The byte at the 1-based position; 0, with the end flag set, past the end of the file.
   /// Raises 63 for a position below 1 and 52 for a channel that is not open.
   std::uint8_t ReadByte(int channel, std::int32_t position);
@@ -44,6 +54,11 @@ class ChannelTable {
   /// end. Raises 63, 52, 61 for a full disk (the channel is closed first), 70, 75 and the
   /// critical errors.
   void WriteByte(int channel, std::int32_t position, std::uint8_t byte);
+  /// Writes the bytes at position, position + 1, ... in one positioned write where the host
+  /// takes them at once; the bytes, the order and what a failure raises (and leaves written)
+  /// are those of a run of `WriteByte` calls.
+  void WriteRun(int channel, std::int32_t position, std::span<const std::uint8_t> bytes);
+
   /// The host path of the file open on the channel, and the file's facts. Raise 52 for a
   /// channel that is not open; `Facts` raises as `ReadByte` for facts that cannot be had.
   const std::string& HostPath(int channel);
@@ -53,28 +68,37 @@ class ChannelTable {
   /// Closes every open channel; a failed close raises its error, the channel is released all
   /// the same.
   void CloseAllChannels();
-  bool empty() const { return channels_.empty(); }
+  bool empty() const { return open_ == 0; }
 
  private:
   struct Channel {
-    int number = 0;
+    int number = 0;  // 0 while the place is free
     int handle = -1;
+    std::uint64_t opened = 0;  // the open's place in the order of opens
     bool at_end = false;
-    std::unique_ptr<std::uint8_t[]> block;
-    std::int64_t block_start = -1;  // file offset of block[0]; -1 while nothing is held
-    std::size_t block_valid = 0;    // bytes of the block that read in full
-    int block_error = 0;            // errno that stopped the block's read, 0 for the file's end
-    std::string host_path;          // for the error message and the journal
+    std::unique_ptr<std::uint8_t[]> block;  // kSampledRange bytes, made at the first open
+    std::size_t block_size = 0;             // what a block read takes
+    std::int64_t block_start = -1;          // file offset of block[0]; -1 while nothing is held
+    std::size_t block_valid = 0;            // bytes of the block that read in full
+    int block_error = 0;    // errno that stopped the block's read, 0 for the file's end
+    std::string host_path;  // for the error message and the journal
   };
 
   Channel& Find(int channel);
+  /// Frees the channel's place, keeping its block and host path storage.
+  void Release(Channel& channel);
   /// Loads the block that holds the file offset's neighbourhood, unless the channel holds it
   /// already; returns the offset's index in the block.
   std::size_t LoadBlock(Channel& channel, std::int64_t offset);
 
   Platform& platform_;
   PathResolver& resolver_;
-  std::vector<Channel> channels_;
+  ReadAhead* read_ahead_;
+  std::vector<Channel> channels_;  // open and free places
+  std::size_t open_ = 0;
+  std::uint64_t opens_ = 0;
+  QualifiedName qualified_;  // kept for the next open
+  std::string host_path_;
 };
 
 }  // namespace vestralo

@@ -9,9 +9,11 @@
 
 namespace vestralo {
 
-FoundFile DirectorySearch::FirstName(std::string_view pattern) {
+const FoundFile& DirectorySearch::FirstName(std::string_view pattern) {
   active_ = false;
   names_.clear();
+  // Nothing of the names before is advised from here on, even if this search fails.
+  if (read_ahead_ != nullptr) read_ahead_->Start({}, directory_);
   next_ = 0;
   unlisted_ = {};
   int error;
@@ -33,7 +35,8 @@ FoundFile DirectorySearch::FirstName(std::string_view pattern) {
       RaiseError(*number, host_directory);
     }
     unlisted_ = {std::move(host_directory), listing.error};
-    return {};
+    found_ = {};
+    return found_;
   }
   NamePattern matcher(last);
   // Where several host names upper-case to the same name, the first in byte order stands for it.
@@ -45,21 +48,27 @@ FoundFile DirectorySearch::FirstName(std::string_view pattern) {
       names_.push_back(listing.upper[index]);
     }
   }
+  found_.directory = directory_;
+  if (read_ahead_ != nullptr) read_ahead_->Start(names_, directory_);
   return Found();
 }
 
-FoundFile DirectorySearch::NextName() {
+const FoundFile& DirectorySearch::NextName() {
   if (!active_) RaiseError(ErrorNumber::IllegalFunctionCall);
   return Found();
 }
 
-FoundFile DirectorySearch::Found() {
+const FoundFile& DirectorySearch::Found() {
   active_ = next_ < names_.size();
   if (!active_) {
     names_.clear();
-    return {};
+    if (read_ahead_ != nullptr) read_ahead_->Start({}, directory_);
+    found_ = {};
+    return found_;
   }
-  return {names_[next_++], directory_};
+  if (read_ahead_ != nullptr) read_ahead_->Turn(next_);
+  found_.name = names_[next_++];
+  return found_;
 }
 
 }  // namespace vestralo

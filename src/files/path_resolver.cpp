@@ -9,18 +9,22 @@ namespace vestralo {
 
 namespace {
 
-std::string Join(const std::string& directory, std::string_view name) {
-  std::string path = directory;
+void Join(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
-  return path;
 }
 
 }  // namespace
 
 std::string PathResolver::HostPath(std::string_view qualified) {
+  std::string path;
+  HostPath(qualified, path);
+  return path;
+}
+
+void PathResolver::HostPath(std::string_view qualified, std::string& path) {
   qualified.remove_prefix(2);  // the drive: C: is the root
-  std::string path = "/";
+  path.assign(1, '/');
   for (std::size_t i = 0; i <= qualified.size();) {
     std::size_t end = qualified.find_first_of("\\/", i);
     if (end == std::string_view::npos) end = qualified.size();
@@ -39,14 +43,13 @@ std::string PathResolver::HostPath(std::string_view qualified) {
                                         return listing.upper[index] < name;
                                       });
         if (upper != listing.order.end() && listing.upper[*upper] == component) {
-          path = Join(path, listing.entries[*upper].name);
+          Join(path, listing.entries[*upper].name);
           continue;
         }
       }
     }
-    path = Join(path, component);
+    Join(path, component);
   }
-  return path;
 }
 
 const Listing& PathResolver::Relist(const std::string& host_directory) {

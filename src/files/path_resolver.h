@@ -27,6 +27,8 @@ class PathResolver {
   explicit PathResolver(Platform& platform) : platform_(platform) {}
 
   std::string HostPath(std::string_view qualified);
+  /// The same into `path`, which keeps its storage.
+  void HostPath(std::string_view qualified, std::string& path);
   /// Lists the host directory afresh and keeps the listing for later lookups.
   const Listing& Relist(const std::string& host_directory);
 

@@ -19,9 +19,11 @@ bool IsRefused(unsigned char c) {
 
 class Qualifier {
  public:
-  explicit Qualifier(std::string prefix) : out_(std::move(prefix)) {}
+  explicit Qualifier(std::string& out) : out_(out) {}
 
-  QualifiedName Run(std::string_view rest) {
+  /// Qualifies the rest after the prefix that `out` holds; returns whether the last component
+  /// holds a wildcard.
+  bool Run(std::string_view rest) {
     StartComponent();
     for (char typed : rest) {
       char c = ToUpperAscii(typed);
@@ -34,7 +36,7 @@ class Qualifier {
       }
     }
     EndComponent();
-    return {out_, wildcard_};
+    return wildcard_;
   }
 
  private:
@@ -92,7 +94,7 @@ class Qualifier {
     return true;
   }
 
-  std::string out_;
+  std::string& out_;
   std::size_t start_ = 0;
   int dots_ = 0;
   std::size_t name_ = 0;
@@ -105,19 +107,26 @@ class Qualifier {
 
 QualifiedName QualifyName(std::string_view text, const std::string* current_directory,
                           std::size_t limit) {
+  QualifiedName qualified;
+  QualifyName(text, current_directory, limit, qualified);
+  return qualified;
+}
+
+void QualifyName(std::string_view text, const std::string* current_directory, std::size_t limit,
+                 QualifiedName& qualified) {
   if (text.size() >= 2 && text[1] == ':') {
     if (ToUpperAscii(text[0]) != 'C') RaiseError(ErrorNumber::DeviceUnavailable);
     text.remove_prefix(2);
   }
-  std::string prefix = "C:";
+  std::string& out = qualified.text;
+  out = "C:";
   if (text.empty() || !IsSeparator(text[0])) {
     if (current_directory == nullptr) RaiseError(ErrorNumber::DeviceUnavailable);
-    prefix += *current_directory;
-    if (prefix.back() != '\\') prefix += '\\';
+    out += *current_directory;
+    if (out.back() != '\\') out += '\\';
   }
-  QualifiedName qualified = Qualifier(std::move(prefix)).Run(text);
-  if (qualified.text.size() > limit) RaiseError(ErrorNumber::BadFileName);
-  return qualified;
+  qualified.wildcard = Qualifier(out).Run(text);
+  if (out.size() > limit) RaiseError(ErrorNumber::BadFileName);
 }
 
 std::string DosDirectory(std::string_view host_path) {

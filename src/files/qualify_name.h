@@ -20,6 +20,10 @@ struct QualifiedName {
 /// result longer than `limit`.
 QualifiedName QualifyName(std::string_view text, const std::string* current_directory,
                           std::size_t limit);
+/// The same into `qualified`, whose text keeps its storage: a name qualified for every file
+/// costs no allocation.
+void QualifyName(std::string_view text, const std::string* current_directory, std::size_t limit,
+                 QualifiedName& qualified);
 
 /// A host directory path ("/home/user/fax") in the "\home\user\fax" form, bytes unchanged.
 std::string DosDirectory(std::string_view host_path);

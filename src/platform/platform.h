@@ -105,6 +105,15 @@ class Platform {
   /// errno that stopped it.
   virtual int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                      std::size_t& moved) = 0;
+  /// Reads as `ReadAt`, with the same bytes and errors, and says in `waited` whether they were
+  /// not all in memory yet, so that the read had to wait for the device.
+  virtual int ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                           std::size_t& moved, bool& waited) = 0;
+  /// Asks the host to start reading the first `length` bytes of the regular file at the host
+  /// path into memory, without waiting for them. Links are not followed, nothing but a regular
+  /// file is asked for, no lock is taken and nothing is written; a failure is no one's concern,
+  /// since the file's own open meets whatever stands there.
+  virtual void AdviseWillNeed(const std::string& host_path, std::int64_t length) = 0;
   /// Writes the bytes at the 0-based offset; `moved` is the number written. Returns 0 or an
   /// errno.
   virtual int WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,

@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -292,6 +293,36 @@ int PosixPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64
     moved += static_cast<std::size_t>(got);
   }
   return 0;
+}
+
+int PosixPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                                std::size_t& moved, bool& waited) {
+  struct iovec whole = {buffer.data(), buffer.size()};
+  ssize_t got;
+  while ((got = preadv2(handle, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT)) < 0 &&
+         errno == EINTR) {
+  }
+  if (got >= 0 && static_cast<std::size_t>(got) == buffer.size()) {
+    moved = buffer.size();
+    waited = false;
+    return 0;
+  }
+  bool refused = got < 0 && errno == EAGAIN;
+  // Anything short of the whole range is read again the ordinary way, so that the bytes, the
+  // end of the file and every error are those of `ReadAt`; a refusal is no error of the file's.
+  int error = ReadAt(handle, buffer, offset, moved);
+  waited = refused || (got >= 0 && moved > static_cast<std::size_t>(got));
+  return error;
+}
+
+void PosixPlatform::AdviseWillNeed(const std::string& host_path, std::int64_t length) {
+  int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) return;
+  struct stat info = {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    posix_fadvise(fd, 0, static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+  }
+  close(fd);
 }
 
 int PosixPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,

@@ -32,6 +32,9 @@ class PosixPlatform : public Platform {
   int Open(const std::string& host_path, Access access, int& handle) override;
   int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
              std::size_t& moved) override;
+  int ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                   std::size_t& moved, bool& waited) override;
+  void AdviseWillNeed(const std::string& host_path, std::int64_t length) override;
   int WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
               std::size_t& moved) override;
   int FileStamp(int handle, DosStamp& stamp) override;

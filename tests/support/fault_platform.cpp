@@ -1,5 +1,7 @@
 #include "support/fault_platform.h"
 
+#include <algorithm>
+
 namespace vestralo::test {
 
 const Fault* FaultPlatform::Hit(Call call, const std::string& path) {
@@ -42,6 +44,7 @@ int FaultPlatform::Open(const std::string& host_path, Access access, int& handle
 
 int FaultPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                           std::size_t& moved) {
+  log.push_back("read " + std::to_string(offset + 1) + " " + std::to_string(buffer.size()));
   if (const Fault* fault = Hit(Call::ReadAt, "")) {
     int error = PosixPlatform::ReadAt(handle, buffer.first(std::min(fault->moved, buffer.size())),
                                       offset, moved);
@@ -50,14 +53,30 @@ int FaultPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64
   return PosixPlatform::ReadAt(handle, buffer, offset, moved);
 }
 
+int FaultPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                                std::size_t& moved, bool& waited) {
+  waited = !cached;
+  return ReadAt(handle, buffer, offset, moved);
+}
+
+void FaultPlatform::AdviseWillNeed(const std::string& host_path, std::int64_t length) {
+  log.push_back("advise " + host_path);
+  Hit(Call::Advise, host_path);
+  PosixPlatform::AdviseWillNeed(host_path, length);
+}
+
 int FaultPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
                            std::size_t& moved) {
+  std::string entry = "write " + std::to_string(offset + 1);
+  for (std::uint8_t byte : bytes) entry += " " + std::to_string(byte);
   if (const Fault* fault = Hit(Call::WriteAt, "")) {
-    moved = 0;
-    return fault->error;
+    // The bytes that went before the failure are written for real.
+    int error = PosixPlatform::WriteAt(handle, bytes.first(std::min(fault->moved, bytes.size())),
+                                       offset, moved);
+    return error != 0 ? error : fault->error;
   }
   int error = PosixPlatform::WriteAt(handle, bytes, offset, moved);
-  log.push_back("write " + std::to_string(offset + 1) + " " + std::to_string(bytes[0]));
+  log.push_back(entry);
   return error;
 }
 

@@ -10,7 +10,17 @@
 
 namespace vestralo::test {
 
-enum class Call { Open, ReadAt, WriteAt, Close, FileStamp, ListDirectory, Exists, AppendDurably };
+enum class Call {
+  Open,
+  ReadAt,
+  WriteAt,
+  Close,
+  FileStamp,
+  ListDirectory,
+  Exists,
+  AppendDurably,
+  Advise,
+};
 
 struct Fault {
   Call call;
@@ -30,8 +40,12 @@ class FaultPlatform : public PosixPlatform {
   /// Called before every file call, with the call and its path (empty for calls on a handle).
   std::function<void(Call, const std::string&)> before;
   std::string out;  // everything written to standard output
-  // "open-read PATH" ("open-write PATH" for a read-write open), "write POSITION BYTE", "close"
+  // "open-read PATH" ("open-write PATH" for a read-write open), "read POSITION COUNT",
+  // "write POSITION BYTE..." (one entry a call), "close", "advise PATH"
   std::vector<std::string> log;
+  /// What `ReadCachedAt` says of every read: true for a warm directory, false for a cold one
+  /// (the reads themselves are those of `ReadAt`, faults included).
+  bool cached = true;
   bool break_at_next_check = false;
 
   bool StdoutIsTerminal() override { return false; }
@@ -47,6 +61,10 @@ class FaultPlatform : public PosixPlatform {
   int Open(const std::string& host_path, Access access, int& handle) override;
   int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
              std::size_t& moved) override;
+  int ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                   std::size_t& moved, bool& waited) override;
+  /// Logged and passed on to the host's, so that a test can see the advice taken for real.
+  void AdviseWillNeed(const std::string& host_path, std::int64_t length) override;
   int WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
               std::size_t& moved) override;
   int FileStamp(int handle, DosStamp& stamp) override;
@@ -58,7 +76,7 @@ class FaultPlatform : public PosixPlatform {
   const Fault* Hit(Call call, const std::string& path);
 
   std::string working_directory_;
-  int counts_[8] = {};
+  int counts_[static_cast<int>(Call::Advise) + 1] = {};  // Advise is the last call
 };
 
 }  // namespace vestralo::test
