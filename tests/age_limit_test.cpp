@@ -8,12 +8,14 @@
 #include <chrono>
 #include <filesystem>
 
+#include "support/program_launch.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
 namespace {
 
-constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// Found at configure time; empty when libfaketime is not installed.
+constexpr std::string_view kFakeTime = VESTRALO_FAKETIME_LIBRARY;
 const std::string kMarked = std::string(14, 'x') + "\x02";
 
 // Seconds since the epoch of a UTC date at noon.
@@ -33,7 +35,7 @@ void SetFileTime(const std::string& path, std::time_t when) {
 // NO_FAKE_STAT keeps the files' own times: only "today" is faked.
 ProgramSetup Today(const std::string& date) {
   ProgramSetup setup;
-  setup.environment = {"TZ=UTC", std::string("LD_PRELOAD=") + kFakeTime,
+  setup.environment = {"TZ=UTC", std::string("LD_PRELOAD=") + std::string(kFakeTime),
                        "FAKETIME=" + date + " 12:00:00", "NO_FAKE_STAT=1",
                        "ASAN_OPTIONS=verify_asan_link_order=0"};
   return setup;
@@ -46,7 +48,7 @@ std::string CheckedBlock(const std::string& name) {
 class AgeLimit : public testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kFakeTime)) GTEST_SKIP() << "libfaketime is not installed";
+    if (kFakeTime.empty()) GTEST_SKIP() << "libfaketime is not installed";
   }
 };
 
@@ -88,6 +90,20 @@ TEST_F(AgeLimit, CalendarDaysDecide) {
         << c.what;
     EXPECT_EQ(result.exit_code, 0) << c.what;
   }
+}
+
+// A TZ and a FAKETIME in the environment the tests run in would each make this file yesterday's;
+// the test's own, UTC and 15 March, make it two days old.
+TEST_F(AgeLimit, TheTestsTimeZoneAndTodayWinOverInheritedOnes) {
+  InheritedVariable zone("TZ", "Etc/GMT-14");
+  InheritedVariable today("FAKETIME", "2026-03-14 23:30:00");
+  TempDir dir;
+  dir.Write("A.FAX", kMarked);
+  SetFileTime(dir / "A.FAX", Noon(2026, 3, 13) + 11 * 3600);
+  ProgramResult result = RunProgram({"/D=1"}, dir.path(), Today("2026-03-15"));
+  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking all *.fax since 1 days", ""}) +
+                            Lines({"", "have fun"}));
+  EXPECT_EQ(result.exit_code, 0);
 }
 
 TEST_F(AgeLimit, UnreadableDateSkipsTheFileAndLaterFilesKeepTheirOwnDates) {

@@ -234,9 +234,8 @@ TEST_F(TerminalBreak, KeysTypedBeforeThePromptDoNotAnswerIt) {
   run.Type("qqq\r");
   run.Interrupt();
   ASSERT_TRUE(run.WaitForShown(kPrompt)) << Tail(run.shown());
-  ASSERT_TRUE(run.WaitForKeyRead());
-  run.Watch(300);
-  EXPECT_FALSE(run.ended()) << "a key typed before the prompt ended the wait";
+  // Type-ahead that answered the prompt would end the run before the program sleeps in its read.
+  ASSERT_TRUE(run.WaitForKeyWait()) << "a key typed before the prompt ended the wait";
   run.Type("k");
   EXPECT_EQ(run.Wait(), 0);
 }
@@ -257,10 +256,15 @@ TEST_F(TerminalBreak, WithOutputRedirectedTheFileGetsTheBreakAndNoPrompt) {
   TempDir out;
   TerminalSetup setup;
   setup.stdout_path = out / "report.txt";
+  // Nothing slows a run that writes to a file, so the program is held at its system calls until
+  // the file shows the first file's line: the break falls well before the run's end.
+  setup.traced = true;
   TerminalRun run({}, dir_->path(), setup);
-  ASSERT_TRUE(run.WaitUntil(
-      [&] { return out.Read("report.txt").find(" Checking F0000.FAX") != std::string::npos; }));
+  ASSERT_TRUE(run.child().HoldAt([&](const SystemCall&) {
+    return out.Read("report.txt").find(" Checking F0000.FAX") != std::string::npos;
+  }));
   run.Interrupt();
+  run.child().Release();
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(run.shown(), "");
   EXPECT_TRUE(BreaksTheReport(out.Read("report.txt"), Report(BannerLines()), ""));

@@ -15,7 +15,7 @@ struct ProgramResult {
 };
 
 struct ProgramSetup {
-  std::vector<std::string> environment;  // NAME=VALUE pairs added to the program's environment
+  std::vector<std::string> environment;  // NAME=VALUE pairs that replace or add to the test's
   std::string stdin_path = "/dev/null";
   std::string stdout_path;  // when set, standard output goes there instead of a pipe
   std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
