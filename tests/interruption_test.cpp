@@ -75,6 +75,12 @@ bool WritesTheLastLine(pid_t pid, const SystemCall& call) {
   return tail == kLast;
 }
 
+// The program starts a thread only for the sanitizers' leak check at its end, which traces the
+// program and cannot while the test does: the test lets it go before that.
+bool StartsAThread(const SystemCall& call) {
+  return call.number == SYS_clone || call.number == SYS_clone3;
+}
+
 // The moments of a run at which a break can be asked for, counted in the program's system calls
 // from its start: from the first one at which it catches SIGINT to the one that writes the
 // report's last line. They are the same on a fast machine and a slow one.
@@ -111,11 +117,13 @@ ProgramResult RunOnce(const std::vector<FaxFile>& files, const TempDir& dir, int
   setup.traced = true;
   ProgramProcess process({}, dir.path(), setup);
   int index = 0;
-  if (process.child().HoldAt(
-          [&](const SystemCall&) { return index++ >= moment && process.CatchesInterrupt(); })) {
+  if (process.child().HoldAt([&](const SystemCall& call) {
+        return (index++ >= moment && process.CatchesInterrupt()) || StartsAThread(call);
+      })) {
     process.Signal(SIGINT);
     int left = again.value_or(0);
-    if (again && process.child().HoldAt([&](const SystemCall&) { return left-- == 0; })) {
+    if (again && process.child().HoldAt(
+                     [&](const SystemCall& call) { return left-- == 0 || StartsAThread(call); })) {
       process.Signal(SIGINT);
     }
   }
@@ -156,8 +164,8 @@ TEST(Interruption, BreakAtRandomMomentsNeverSplitsAHeader) {
         "run " + std::to_string(run) + ", break at system call " + std::to_string(moment);
     TempDir dir;
     ProgramResult result = RunOnce(files, dir, moment, again);
-    ASSERT_EQ(result.exit_code, 0) << what;
     ASSERT_EQ(result.err, "") << what;
+    ASSERT_EQ(result.exit_code, 0) << what;
     // The report is the whole one, or a start of it that "*Break*" follows.
     const std::string kBreak = "*Break*";
     bool broken = result.out.ends_with(kBreak);

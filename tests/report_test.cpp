@@ -22,14 +22,10 @@ const std::string kHelp = Lines({
     "have fun",
 });
 
-const std::string kEnd = Lines({"", "have fun"});
+const std::string kEnd = EndLines();
 
 // A marked file: byte 15 holds 2, so its block is one line and nothing is written.
 const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
-
-std::string MarkedBlock(const std::string& name) {
-  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
-}
 
 TEST(Report, NoArgumentsWalksTheFaxFilesInNameOrder) {
   TempDir dir;

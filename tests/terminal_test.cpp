@@ -15,8 +15,8 @@ namespace {
 
 // The banner's last byte, E1h, is the code page 437 sharp s, shown as U+00DF.
 const std::string kScreenHead = Lines({"", " VESTRALO v0.01\xC3\x9F", ""});
-const std::string kNoMatch = Lines({"", "have fun"});
-const std::string kError64 = Lines({"Error # 64  occured"});
+const std::string kNoMatch = EndLines();
+const std::string kError64 = ErrorLine(64);
 const std::string kPrompt = "\r\nHit any key to return to system";
 
 // Bytes below 20h and 7Fh that reach the terminal other than as the CR LF of a line end.

@@ -104,12 +104,4 @@ std::map<std::string, std::string> TempDir::Snapshot() const {
   return files;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string BannerLines() { return Lines({"", " VESTRALO v0.01\xE1", ""}); }
-
 }  // namespace vestralo::test

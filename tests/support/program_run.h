@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/report_text.h"
+
 namespace vestralo::test {
 
 struct ProgramResult {
@@ -46,11 +48,5 @@ class TempDir {
  private:
   std::string path_;
 };
-
-/// The report's lines joined with CR LF, as the program writes them to a file or pipe.
-std::string Lines(const std::vector<std::string>& lines);
-
-/// The report's first lines: an empty line, the banner and an empty line.
-std::string BannerLines();
 
 }  // namespace vestralo::test
