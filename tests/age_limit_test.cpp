@@ -26,7 +26,7 @@ std::time_t Noon(int year, unsigned month, unsigned day) {
   sys_days date =
       year_month_day{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
   return static_cast<std::time_t>(duration_cast<seconds>(date.time_since_epoch()).count()) +
-         12 * 3600;
+         std::time_t{12} * 3600;
 }
 
 void SetFileTime(const std::string& path, std::time_t when) {
@@ -95,7 +95,7 @@ TEST_F(AgeLimit, TheTestsTimeZoneAndTodayWinOverInheritedOnes) {
   InheritedVariable today("FAKETIME", "2026-03-14 23:30:00");
   TempDir dir;
   dir.Write("A.FAX", kMarked);
-  SetFileTime(dir / "A.FAX", Noon(2026, 3, 13) + 11 * 3600);
+  SetFileTime(dir / "A.FAX", Noon(2026, 3, 13) + std::time_t{11} * 3600);
   ProgramResult result = RunProgram({"/D=1"}, dir.path(), Today("2026-03-15"));
   EXPECT_EQ(result.out, Report(" Checking all *.fax since 1 days", kLeftOut));
   EXPECT_EQ(result.exit_code, 0);

@@ -75,12 +75,6 @@ bool WritesTheLastLine(pid_t pid, const SystemCall& call) {
   return tail == kLast;
 }
 
-// The program starts a thread only for the sanitizers' leak check at its end, which traces the
-// program and cannot while the test does: the test lets it go before that.
-bool StartsAThread(const SystemCall& call) {
-  return call.number == SYS_clone || call.number == SYS_clone3;
-}
-
 // The moments of a run at which a break can be asked for, counted in the program's system calls
 // from its start: from the first one at which it catches SIGINT to the one that writes the
 // report's last line. They are the same on a fast machine and a slow one.
@@ -100,7 +94,7 @@ Moments CountMoments(const std::vector<FaxFile>& files, const TempDir& dir) {
     if (moments.first < 0 && process.CatchesInterrupt()) moments.first = index;
     if (moments.first >= 0 && WritesTheLastLine(process.child().pid(), call)) moments.last = index;
     ++index;
-    return moments.last >= 0;
+    return moments.last >= 0 || StartsTheEnd(call);
   });
   process.Wait();
   return moments;
@@ -118,12 +112,12 @@ ProgramResult RunOnce(const std::vector<FaxFile>& files, const TempDir& dir, int
   ProgramProcess process({}, dir.path(), setup);
   int index = 0;
   if (process.child().HoldAt([&](const SystemCall& call) {
-        return (index++ >= moment && process.CatchesInterrupt()) || StartsAThread(call);
+        return (index++ >= moment && process.CatchesInterrupt()) || StartsTheEnd(call);
       })) {
     process.Signal(SIGINT);
     int left = again.value_or(0);
     if (again && process.child().HoldAt(
-                     [&](const SystemCall& call) { return left-- == 0 || StartsAThread(call); })) {
+                     [&](const SystemCall& call) { return left-- == 0 || StartsTheEnd(call); })) {
       process.Signal(SIGINT);
     }
   }

@@ -50,8 +50,9 @@ std::vector<CorpusFile> Corpus(const TempDir& dir) {
 std::vector<std::string> Block(const std::string& bytes, const std::string& last_line) {
   if (bytes.size() >= 15 && bytes[14] == 2) return {" 2-D coded Fax with 2-D-Header, skipped"};
   std::size_t positions = std::min<std::size_t>(bytes.size() + 1, 25001);
-  std::size_t zeros = std::count(bytes.begin(), bytes.begin() + (positions - 1), '\0') +
-                      (positions == bytes.size() + 1 ? 1 : 0);
+  std::size_t zeros =
+      std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(positions - 1), '\0') +
+      (positions == bytes.size() + 1 ? 1 : 0);
   std::string dots(positions / 500, '.');
   if (200 * zeros >= 99 * positions) return {dots, " Not a 2-D coded Fax"};
   return {dots, last_line};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -12,8 +13,6 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string_view>
-
-extern char** environ;
 
 namespace vestralo::test {
 
@@ -38,6 +37,11 @@ std::vector<std::string> Components(const std::string& directory) {
 }
 
 }  // namespace
+
+bool StartsTheEnd(const SystemCall& call) {
+  return call.number == SYS_exit_group || call.number == SYS_exit || call.number == SYS_clone ||
+         call.number == SYS_clone3;
+}
 
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides) {
   std::vector<std::string> merged;

@@ -36,6 +36,11 @@ struct Launch {
 /// of that name, or added: a TZ or FAKETIME that the caller set never wins over the test's.
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides);
 
+/// Whether the system call starts the program's end: its exit, or the thread of the sanitizers'
+/// leak check, which cannot trace the program while the test does. A test lets the program go
+/// there at the latest.
+bool StartsTheEnd(const SystemCall& call);
+
 /// A variable of the test process's own environment set for the life of this, as a caller
 /// might have set it before running the tests.
 class InheritedVariable {

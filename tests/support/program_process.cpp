@@ -63,14 +63,6 @@ bool ProgramProcess::CatchesInterrupt() const {
   return !mask.empty() && (std::stoull(mask, nullptr, 16) >> (SIGINT - 1) & 1) != 0;
 }
 
-bool ProgramProcess::AwaitInterruptHandler() {
-  for (;;) {
-    if (child_->Ended()) return false;
-    if (CatchesInterrupt()) return true;
-    std::this_thread::sleep_for(std::chrono::microseconds(20));
-  }
-}
-
 void ProgramProcess::Signal(int signal) { child_->Signal(signal); }
 
 ProgramResult ProgramProcess::Wait(std::chrono::seconds guard) {

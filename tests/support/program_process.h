@@ -33,9 +33,6 @@ class ProgramProcess {
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-  /// Waits until the program catches SIGINT, so that a break request from now on reaches it.
-  /// False when the program ended before.
-  bool AwaitInterruptHandler();
   /// Whether the program has a handler for SIGINT now.
   bool CatchesInterrupt() const;
   void Signal(int signal);

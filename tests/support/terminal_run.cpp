@@ -49,7 +49,7 @@ TerminalRun::TerminalRun(const std::vector<std::string>& words, const std::strin
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   slave_path_ = ttyname(slave);
   if (!setup.terminal_adds_cr) {
-    struct termios settings;
+    struct termios settings = {};
     tcgetattr(slave, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     tcsetattr(slave, TCSANOW, &settings);
