@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Builds the Debian package in a configured and built release build directory, installs it,
-# checks that the installed program runs and that its manual page is found, and removes the
-# package again. Needs root (dpkg -i), dpkg-dev and file (for the package's dependencies),
-# man-db and groff-base.
+# Builds the Debian package from a copy of the source tree as a packager would
+# (dpkg-buildpackage, which also runs the tests on the package's own binary), fails on any
+# lintian error or warning, installs the package, runs the installed program over a copy of
+# samples/ with a journal and checks its report, the files and the manual page, undoes the run
+# through the journal and checks that every file is as it was, and removes the package again.
+# Needs root (or sudo) for dpkg -i and dpkg -r.
 #
-#   bash .ci/package_test.sh BUILD_DIR
+#   bash .ci/package_test.sh
 set -euo pipefail
+cd "$(dirname "$0")/.."
+source=$PWD
 
-if [[ $# -ne 1 || ! -d $1 ]]; then
-  echo "usage: $0 BUILD_DIR (a configured and built release build)" >&2
-  exit 2
-fi
-build_dir=$(realpath "$1")
 program=/usr/bin/vestralo
 manual=/usr/share/man/man1/vestralo.1.gz
+sudo=
+[[ $EUID -eq 0 ]] || sudo=sudo
 
 step() { printf '== %s\n' "$*"; }
 fail() {
@@ -25,31 +26,37 @@ work=$(mktemp -d)
 installed=0
 # A failing check must not leave the package on the machine.
 cleanup() {
-  if [[ $installed -eq 1 ]]; then dpkg -r vestralo >/dev/null 2>&1 || true; fi
+  if [[ $installed -eq 1 ]]; then $sudo dpkg -r vestralo >/dev/null 2>&1 || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-step "cpack -G DEB in $build_dir"
-rm -f "$build_dir"/vestralo_*.deb
-(cd "$build_dir" && cpack -G DEB)
-packages=("$build_dir"/vestralo_*.deb)
-[[ ${#packages[@]} -eq 1 && -f ${packages[0]} ]] || fail "expected one vestralo_*.deb, found: ${packages[*]}"
-package=${packages[0]}
+# dpkg-buildpackage writes its results next to the source tree, so the tree is copied first;
+# build directories and the repository stay behind.
+step "dpkg-buildpackage -us -uc -b"
+mkdir "$work/vestralo"
+tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/vestralo" -xf -
+(cd "$work/vestralo" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+  {
+    tail -n 50 "$work/build.log"
+    fail "dpkg-buildpackage failed (the last 50 lines of its log are above)"
+  }
+grep 'tests passed' "$work/build.log" || true
+package=$(echo "$work"/vestralo_*.deb)
+[[ -f $package ]] || fail "expected one vestralo_*.deb, found: $package"
 dpkg-deb --info "$package"
 dpkg-deb --contents "$package"
-depends=$(dpkg-deb --field "$package" Depends)
-[[ $depends == *libc6* ]] || fail "the package declares no libc6 dependency (Depends: '$depends')"
+
+step "lintian"
+lintian --pedantic --info "$work"/vestralo_*.changes | tee "$work/lintian"
+! grep -E '^[EW]: ' "$work/lintian" >/dev/null || fail "lintian reports errors or warnings"
 
 step "dpkg -i $(basename "$package")"
 installed=1
-dpkg -i "$package"
+$sudo dpkg -i "$package"
 [[ -x $program ]] || fail "$program is not installed"
-
-step "vestralo --version"
-"$program" --version >"$work/version"
-printf ' VESTRALO v0.01\341\r\n' >"$work/version.expected"
-cmp "$work/version" "$work/version.expected" || fail "unexpected --version output: $(od -c "$work/version")"
+# Control-flow protection is not part of Debian 12's hardening=+all, so it is not asked for.
+hardening-check --nocfprotection "$program"
 
 step "man -w vestralo"
 found=$(man -w vestralo)
@@ -57,20 +64,57 @@ found=$(man -w vestralo)
 warnings=$(zcat "$manual" | groff -man -ww -z 2>&1)
 [[ -z $warnings ]] || fail "the installed manual page renders with warnings: $warnings"
 
-step "vestralo in a directory with one 2-D coded file"
-mkdir "$work/faxes"
-printf 'x%.0s' {1..40} >"$work/faxes/one.fax"
+step "vestralo over a copy of samples/"
+cp -r samples "$work/samples"
 status=0
-(cd "$work/faxes" && "$program" </dev/null >"$work/report") || status=$?
-tr -d '\r' <"$work/report"
+(cd "$work/samples" && "$program" --journal "$work/journal" </dev/null >"$work/report") || status=$?
 [[ $status -eq 0 ]] || fail "vestralo exited with $status"
-grep -q '2-D coded Fax, adopting' "$work/report" || fail "the report does not adopt one.fax"
-header=$(od -An -tx1 -j12 -N4 "$work/faxes/one.fax" | tr -d ' \n')
-[[ ${header:0:2} == 04 && ${header:4:4} == 0200 ]] ||
-  fail "bytes 13, 15 and 16 of one.fax are not 04, 02, 00 (bytes 13-16: $header)"
+# The report's own bytes: code page 437 (the banner's last byte is E1h), CR LF line ends.
+sed 's/v0\.01ss$/v0.01\xe1/; s/$/\r/' >"$work/report.expected" <<'EOF'
+
+ VESTRALO v0.01ss
+
+ Checking *.fax
+
+ Checking FINE2D.FAX
+..............
+2-D coded Fax, adopting
+
+ Checking LETTER1D.FAX
+..............................
+ Not a 2-D coded Fax
+
+ Checking MARKED2D.FAX
+ 2-D coded Fax with 2-D-Header, skipped
+
+ Checking MEMO2D.FAX
+..........
+2-D coded Fax, adopting
+
+have fun
+EOF
+cmp "$work/report" "$work/report.expected" ||
+  fail "unexpected report: $(diff <(od -c "$work/report.expected") <(od -c "$work/report"))"
+# The adopted files change only where the header mark goes (byte 16 is 0 in both, and FINE2D's
+# byte 13 holds the digit 7); the 1-D and the marked file keep every byte.
+changes() { cmp -l "samples/$1" "$work/samples/$1" | awk '{print $1 ":" $3}' | xargs; }
+[[ $(changes FINE2D.FAX) == "15:2" ]] || fail "FINE2D.FAX changed at '$(changes FINE2D.FAX)'"
+[[ $(changes memo2d.fax) == "13:4 15:2" ]] || fail "memo2d.fax changed at '$(changes memo2d.fax)'"
+cmp samples/LETTER1D.FAX "$work/samples/LETTER1D.FAX" || fail "LETTER1D.FAX changed"
+cmp samples/marked2d.fax "$work/samples/marked2d.fax" || fail "marked2d.fax changed"
+
+step "vestralo --undo: every sample as it was"
+status=0
+"$program" --undo "$work/journal" </dev/null >"$work/undo" || status=$?
+[[ $status -eq 0 ]] || fail "vestralo --undo exited with $status"
+grep -q '^2 restored, 0 already undone, 0 left alone' "$work/undo" ||
+  fail "unexpected undo report: $(cat "$work/undo")"
+for file in samples/*; do
+  cmp "$file" "$work/$file" || fail "$file differs after the undo"
+done
 
 step "dpkg -r vestralo"
-dpkg -r vestralo
+$sudo dpkg -r vestralo
 installed=0
 [[ ! -e $program ]] || fail "$program is still there after dpkg -r"
 [[ ! -e $manual ]] || fail "$manual is still there after dpkg -r"

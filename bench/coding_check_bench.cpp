@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "fax/coding_check.h"
+#include "fax/t4/coding_check.h"
 
 namespace {
 

@@ -6,6 +6,8 @@ on. The mix decides what a run does with them:
   read   half carry the 2-D header mark, half hold padded 1-D data (at least half zero bytes):
          a run reads every file and writes none;
   adopt  every file holds 2-D coded data without the mark: a run rewrites every header.
+With --restore PRISTINE it instead writes the headers of PRISTINE's files back over the same
+files of an existing directory, in place, which undoes an adopt run without rewriting the data.
 """
 
 import argparse
@@ -59,14 +61,30 @@ def verdict(data):
     return "2d" if 200 * zeros < 99 * positions else "1d"
 
 
+def restore_headers(pristine, directory):
+    """In place, so that the data blocks stay where they are and the next run finds the same
+    layout on disk; only the header pages are dirtied."""
+    for source in sorted(pristine.iterdir()):
+        with source.open("rb") as original:
+            header = original.read(HEADER_SIZE)
+        with (directory / source.name).open("r+b") as target:
+            target.write(header)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("directory", type=pathlib.Path, help="created; must not exist")
-    parser.add_argument("--mix", choices=("read", "adopt"), required=True)
+    parser.add_argument("--mix", choices=("read", "adopt"))
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--restore", type=pathlib.Path, metavar="PRISTINE")
     args = parser.parse_args()
+    if args.restore:
+        restore_headers(args.restore, args.directory)
+        return
 
+    if args.mix is None:
+        parser.error("--mix is needed to write a corpus")
     rng = random.Random(f"{args.mix}-{args.seed}")
     args.directory.mkdir(parents=True)
     for number in range(1, args.count + 1):

@@ -1,109 +1,221 @@
 #!/usr/bin/env bash
-# Times vestralo against bench_minimal (the least I/O that the same run takes) on generated
-# corpora, and measures vestralo's peak memory on a small and a large directory. Exits 1 when a
-# target is missed. Builds nothing:
-#   bench/run.sh [VESTRALO [BENCH_MINIMAL]]
-# defaults to build/bench/vestralo and build/bench/bench/bench_minimal.
-# BENCH_FILES (2000), BENCH_FILES_LARGE (20000) and BENCH_ROUNDS (5, of 10 timed runs of each
-# program) change the sizes and the runs.
+# Times vestralo against bench_minimal (the least I/O that the same run takes, with the same
+# mandated open) on generated corpora on a disk-backed directory, warm (files in the page cache)
+# and cold (evicted and checked by bench_evict before every timed run), read mix and adopt mix,
+# side by side with bench_minimal's read-ahead variants; then the time per file up to a large
+# directory, and the peak memory. Exits 1 when a target is missed. Builds nothing:
+#   bench/run.sh [VESTRALO [BENCH_MINIMAL [BENCH_EVICT]]]
+# defaults to build/bench/vestralo, build/bench/bench/bench_minimal and bench_evict. The
+# environment changes what is run (defaults in brackets):
+#   BENCH_SIZES [2000 8000]       files per corpus, each timed warm and cold on both mixes
+#   BENCH_LARGE [100000]          the largest directory of the per-file time and memory checks
+#   BENCH_ROUNDS [3]              rounds of BENCH_RUNS [5] timed runs of each program
+#   BENCH_MECHANISMS [fadvise advise adaptive readahead thread uring], BENCH_DEPTHS [8 32 128]
+#                                 the read-ahead variants of bench_minimal ("" for none)
+#   BENCH_BEFORE                  an earlier vestralo, timed beside and the cold target's yardstick
+#   BENCH_DIR [build/bench]       where the corpora go (a temporary directory, removed at the end)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 vestralo=$(realpath "${1:-$here/../build/bench/vestralo}")
 minimal=$(realpath "${2:-$here/../build/bench/bench/bench_minimal}")
-files=${BENCH_FILES:-2000}
-files_large=${BENCH_FILES_LARGE:-20000}
-rounds=${BENCH_ROUNDS:-5}
+evict=$(realpath "${3:-$here/../build/bench/bench/bench_evict}")
+read -ra sizes <<<"${BENCH_SIZES:-2000 8000}"
+large=${BENCH_LARGE:-100000}
+rounds=${BENCH_ROUNDS:-3}
+runs=${BENCH_RUNS:-5}
+read -ra mechanisms <<<"${BENCH_MECHANISMS-fadvise advise adaptive readahead thread uring}"
+read -ra depths <<<"${BENCH_DEPTHS:-8 32 128}"
+before=${BENCH_BEFORE:+$(realpath "$BENCH_BEFORE")}
 
-# Median wall time of vestralo over the minimal program's, at most.
-read_target=1.3
-adopt_target=1.5
+# Warm: median wall time of vestralo over bench_minimal's, at most.
+warm_read_target=1.1
+warm_adopt_target=1.2
+# Cold: median wall time of vestralo over the earlier vestralo's (BENCH_BEFORE), at most.
+cold_target=0.4
+# Time per file of the largest directory over that of the smallest, at most.
+linear_target=1.25
 # Peak memory may grow with the name list, by at most this much per extra file.
 bytes_per_file_target=256
 
-work=$(mktemp -d)
+mkdir -p "${BENCH_DIR:-$here/../build/bench}"
+work=$(mktemp -d "${BENCH_DIR:-$here/../build/bench}/corpora.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# Cold means that every read waits for the device: a directory in memory cannot be cold.
+case $(stat -f -c %T "$work") in
+  tmpfs | ramfs)
+    echo "run.sh: $work is in memory; set BENCH_DIR to a directory on a disk" >&2
+    exit 1
+    ;;
+esac
 corpus() { python3 "$here/make_corpus.py" --count "$2" --mix "$1" "$3"; }
 
-corpus read "$files" "$work/read"
-corpus adopt "$files" "$work/pristine"
-cp -a "$work/pristine" "$work/adopt"
-cp -a "$work/pristine" "$work/adopt-minimal"
-
-# Both programs must do the same work, or the comparison means nothing: a read run leaves the
-# corpus as it was, and an adopt run rewrites the headers exactly as the minimal program does.
-(cd "$work/read" && "$vestralo" >/dev/null && "$minimal" >/dev/null)
-corpus read "$files" "$work/read-fresh"
-diff -r "$work/read" "$work/read-fresh"
-(cd "$work/adopt" && "$vestralo" >/dev/null)
-(cd "$work/adopt-minimal" && "$minimal" >/dev/null)
-diff -r "$work/adopt" "$work/adopt-minimal"
-if diff -rq "$work/adopt" "$work/pristine" >/dev/null; then
-  echo "run.sh: the adopt run rewrote nothing" >&2
-  exit 1
+# The programs timed, as hyperfine names and command lines.
+names=(vestralo minimal)
+commands=("$vestralo" "$minimal")
+if [[ -n $before ]]; then
+  names+=(before)
+  commands+=("$before")
 fi
+for mechanism in "${mechanisms[@]}"; do
+  for depth in "${depths[@]}"; do
+    names+=("$mechanism-$depth")
+    commands+=("$minimal -m $mechanism -k $depth")
+  done
+done
+
+# Eviction must be real, or a cold figure is a warm one: the check has to see the pages of a
+# file just read, and see none of them after the eviction (bench_evict fails on any).
+check_evict() {
+  cat "$1"/* >/dev/null
+  local -a resident
+  read -ra resident < <("$evict" --count "$1")
+  if ((resident[0] == 0)); then
+    echo "run.sh: mincore sees no page of files just read; cold runs cannot be checked" >&2
+    exit 1
+  fi
+  "$evict" "$1"
+}
+
+# Every program must do the same work, or the comparison means nothing: a read run leaves the
+# corpus as it was and prints what minimal prints, and an adopt run rewrites the headers as
+# minimal does.
+check_same_work() {  # files
+  local dir=$work/check i
+  corpus read "$1" "$dir/read"
+  corpus read "$1" "$dir/read-fresh"
+  corpus adopt "$1" "$dir/pristine"
+  (cd "$dir/read" && "$minimal" >"$dir/read.out")
+  for i in "${!names[@]}"; do
+    cp -a "$dir/pristine" "$dir/adopt-$i"
+    # shellcheck disable=SC2086 # the command line is split into its words on purpose
+    (cd "$dir/read" && ${commands[i]} >"$dir/out")
+    # shellcheck disable=SC2086
+    (cd "$dir/adopt-$i" && ${commands[i]} >/dev/null)
+    [[ ${names[i]} == vestralo || ${names[i]} == before ]] || cmp "$dir/out" "$dir/read.out"
+    diff -r "$dir/read" "$dir/read-fresh"
+  done
+  for i in "${!names[@]}"; do diff -r "$dir/adopt-$i" "$dir/adopt-1"; done
+  if diff -rq "$dir/adopt-1" "$dir/pristine" >/dev/null; then
+    echo "run.sh: the adopt run rewrote nothing" >&2
+    exit 1
+  fi
+  check_evict "$dir/read"
+  rm -rf "$dir"
+}
 
 # hyperfine times all runs of one command before the next, so a burst of load from elsewhere on
-# the machine would fall on one program only: short rounds, in alternating order, spread it.
-time_mix() {  # mix, directory, hyperfine options
-  local mix=$1 directory=$2 round
-  local -a first=(-n vestralo "$vestralo") second=(-n minimal "$minimal")
-  shift 2
+# the machine would fall on one program only: short rounds, each in the other order, spread it.
+time_set() {  # label, directory, prepare command or "", names... (indices into names/commands)
+  local label=$1 directory=$2 prepare=$3 round i
+  shift 3
+  local -a order=("$@") arguments
   for ((round = 1; round <= rounds; round++)); do
-    (cd "$directory" && hyperfine -N --warmup 2 --runs 10 "$@" \
-      --export-json "$work/$mix-$round.json" "${first[@]}" "${second[@]}")
-    local -a swap=("${first[@]}")
-    first=("${second[@]}")
-    second=("${swap[@]}")
+    arguments=()
+    for i in "${order[@]}"; do arguments+=(-n "${names[i]}" "${commands[i]}"); done
+    if [[ -n $prepare ]]; then arguments+=(--prepare "$prepare"); fi
+    (cd "$directory" && hyperfine -N --style none --warmup 1 --runs "$runs" \
+      --export-json "$work/$label-$round.json" "${arguments[@]}" >/dev/null)
+    local -a reversed=()
+    for ((i = ${#order[@]} - 1; i >= 0; i--)); do reversed+=("${order[i]}"); done
+    order=("${reversed[@]}")
   done
 }
 
-# The median of every timed run of the named program over the rounds of a mix, in seconds.
+# The median of every timed run of the named program over the rounds of a set, in seconds.
 median() {
   jq -s --arg name "$2" '[.[].results[] | select(.command == $name) | .times[]] | sort
     | if length % 2 == 1 then .[length / 2 | floor]
       else (.[length / 2 - 1] + .[length / 2]) / 2 end' "$work/$1"-*.json
 }
+ms() { jq -rn --argjson s "$1" '$s * 1e4 | round / 10'; }
+ratio() { jq -rn --argjson a "$1" --argjson b "$2" '$a / $b * 100 | round / 100'; }
+
+# One table row per program of a mix and a size: warm and cold medians, each over minimal's.
+report() {  # mix, files
+  local mix=$1 files=$2 name warm cold warm_minimal cold_minimal
+  warm_minimal=$(median "$mix-$files-warm" minimal)
+  cold_minimal=$(median "$mix-$files-cold" minimal)
+  printf '%-6s %6s  %-15s %9s %6s %9s %6s\n' mix files program "warm ms" "/min" "cold ms" "/min"
+  for name in "${names[@]}"; do
+    warm=$(median "$mix-$files-warm" "$name")
+    cold=$(median "$mix-$files-cold" "$name")
+    printf '%-6s %6s  %-15s %9s %6s %9s %6s\n' "$mix" "$files" "$name" "$(ms "$warm")" \
+      "$(ratio "$warm" "$warm_minimal")" "$(ms "$cold")" "$(ratio "$cold" "$cold_minimal")"
+  done
+  echo
+}
 
 failed=0
-check_ratio() {  # mix, target
-  local v m figures
-  v=$(median "$1" vestralo)
-  m=$(median "$1" minimal)
-  figures=$(jq -rn --argjson v "$v" --argjson m "$m" '"vestralo \($v * 1e4 | round / 10) ms, " +
-    "minimal \($m * 1e4 | round / 10) ms, ratio \($v / $m * 1e3 | round / 1e3)"')
-  if jq -en --argjson v "$v" --argjson m "$m" --argjson t "$2" '$v / $m <= $t' >/dev/null; then
-    echo "$1 mix, $files files, median: $figures (target <= $2): met"
+verdict() {  # what, figure, target
+  if jq -en --argjson f "$2" --argjson t "$3" '$f <= $t' >/dev/null; then
+    echo "$1: $2 (target <= $3): met"
   else
-    echo "$1 mix, $files files, median: $figures (target <= $2): MISSED"
+    echo "$1: $2 (target <= $3): MISSED"
     failed=1
   fi
 }
 
-echo "== read mix: $files files, nothing written"
-time_mix read "$work/read"
+check_same_work 200
+all=("${!names[@]}")
+for files in "${sizes[@]}"; do
+  corpus read "$files" "$work/read-$files"
+  corpus adopt "$files" "$work/pristine-$files"
+  cp -a "$work/pristine-$files" "$work/adopt-$files"
+  restore="python3 $here/make_corpus.py --restore $work/pristine-$files $work/adopt-$files"
+  cold_read="$evict $work/read-$files"
+  cold_adopt="sh -c '$restore && $evict $work/adopt-$files'"
+  echo "== $files files: read mix warm, cold; adopt mix warm, cold"
+  time_set "read-$files-warm" "$work/read-$files" "" "${all[@]}"
+  time_set "read-$files-cold" "$work/read-$files" "$cold_read" "${all[@]}"
+  time_set "adopt-$files-warm" "$work/adopt-$files" "$restore" "${all[@]}"
+  time_set "adopt-$files-cold" "$work/adopt-$files" "$cold_adopt" "${all[@]}"
+  report read "$files"
+  report adopt "$files"
+  rm -rf "$work/read-$files" "$work/adopt-$files" "$work/pristine-$files"
+done
 
-# The copy that restores the headers runs before each timed run, outside its time.
-echo "== adopt mix: $files files, every header rewritten"
-time_mix adopt "$work/adopt" --prepare "cp -a $work/pristine/. $work/adopt/"
-
-echo "== peak memory (maximum resident set size), read mix"
-corpus read "$files_large" "$work/read-large"
-peak_kib() { (cd "$1" && /usr/bin/time -f %M -o "$work/peak" "$2" >/dev/null) && cat "$work/peak"; }
-small_kib=$(peak_kib "$work/read" "$vestralo")
-large_kib=$(peak_kib "$work/read-large" "$vestralo")
-printf '%-10s %10s %10s\n' program "$files files" "$files_large files"
-printf '%-10s %7s KiB %7s KiB\n' vestralo "$small_kib" "$large_kib" \
-  minimal "$(peak_kib "$work/read" "$minimal")" "$(peak_kib "$work/read-large" "$minimal")"
-
+# Time per file and peak memory, read mix, warm, from the smallest size to the large one.
+echo "== read mix, warm: time per file and peak memory (maximum resident set size)"
+small=${sizes[0]}
+declare -A per_file peak
+printf '%-9s %7s  %10s %12s  %10s %12s\n' files "" "vestralo" "" "minimal" ""
+for files in "$small" "$large"; do
+  corpus read "$files" "$work/read-$files"
+  time_set "linear-$files" "$work/read-$files" "" 0 1
+  for name in vestralo minimal; do
+    per_file[$name-$files]=$(jq -rn --argjson s "$(median "linear-$files" "$name")" \
+      --argjson n "$files" '$s / $n * 1e7 | round / 10')
+  done
+  for i in 0 1; do
+    (cd "$work/read-$files" && /usr/bin/time -f %M -o "$work/peak" "${commands[i]}" >/dev/null)
+    peak[${names[i]}-$files]=$(cat "$work/peak")
+  done
+  printf '%-9s %7s  %7s us %8s KiB  %7s us %8s KiB\n' "$files" "per file" \
+    "${per_file[vestralo-$files]}" "${peak[vestralo-$files]}" \
+    "${per_file[minimal-$files]}" "${peak[minimal-$files]}"
+  rm -rf "$work/read-$files"
+done
 echo
-check_ratio read "$read_target"
-check_ratio adopt "$adopt_target"
-growth=$(((large_kib - small_kib) * 1024 / (files_large - files)))
-if ((growth <= bytes_per_file_target)); then
-  echo "peak memory growth: $growth bytes per extra file (target <= $bytes_per_file_target): met"
-else
-  echo "peak memory growth: $growth bytes per extra file (target <= $bytes_per_file_target): MISSED"
-  failed=1
-fi
+
+for files in "${sizes[@]}"; do
+  verdict "warm read mix, $files files, vestralo / minimal" \
+    "$(ratio "$(median "read-$files-warm" vestralo)" "$(median "read-$files-warm" minimal)")" \
+    "$warm_read_target"
+  verdict "warm adopt mix, $files files, vestralo / minimal" \
+    "$(ratio "$(median "adopt-$files-warm" vestralo)" "$(median "adopt-$files-warm" minimal)")" \
+    "$warm_adopt_target"
+  if [[ -n $before ]]; then
+    for mix in read adopt; do
+      verdict "cold $mix mix, $files files, vestralo / before" \
+        "$(ratio "$(median "$mix-$files-cold" vestralo)" "$(median "$mix-$files-cold" before)")" \
+        "$cold_target"
+    done
+  fi
+done
+verdict "time per file, $large files over $small files" \
+  "$(ratio "${per_file[vestralo-$large]}" "${per_file[vestralo-$small]}")" "$linear_target"
+verdict "peak memory growth, bytes per extra file" \
+  "$(((peak[vestralo-$large] - peak[vestralo-$small]) * 1024 / (large - small)))" \
+  "$bytes_per_file_target"
 exit "$failed"

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <functional>
 
+#include "base/run_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 #include "support/fault_platform.h"
 #include "support/program_run.h"
 
@@ -20,7 +20,7 @@ class ByteChannelTest : public testing::Test {
  protected:
   ByteChannelTest() : platform(dir.path()), resolver(platform), channels(platform, resolver) {}
 
-  FileName File(const std::string& name) { return {name, DosDirectory(dir.path())}; }
+  FoundFile File(const std::string& name) { return {name, DosDirectory(dir.path())}; }
 
   // The number of the error that the call raises, or 0.
   template <typename Call>
@@ -43,18 +43,18 @@ TEST_F(ByteChannelTest, EndFlagReflectsOnlyTheLatestTransfer) {
   dir.Write("A.FAX", "abc");
   channels.OpenChannel(File("A.FAX"), 1, Access::ReadWrite);
   EXPECT_FALSE(channels.AtEnd(1));  // right after the open, even before any read
-  EXPECT_EQ(channels.ReadAt(1, 3), 'c');
+  EXPECT_EQ(channels.ReadByte(1, 3), 'c');
   EXPECT_FALSE(channels.AtEnd(1));
-  EXPECT_EQ(channels.ReadAt(1, 4), 0);  // past the end: 0, and the flag
+  EXPECT_EQ(channels.ReadByte(1, 4), 0);  // past the end: 0, and the flag
   EXPECT_TRUE(channels.AtEnd(1));
-  EXPECT_EQ(channels.ReadAt(1, 1000), 0);
+  EXPECT_EQ(channels.ReadByte(1, 1000), 0);
   EXPECT_TRUE(channels.AtEnd(1));
-  EXPECT_EQ(channels.ReadAt(1, 1), 'a');  // a full read clears it again
+  EXPECT_EQ(channels.ReadByte(1, 1), 'a');  // a full read clears it again
   EXPECT_FALSE(channels.AtEnd(1));
-  channels.ReadAt(1, 9);
-  channels.WriteAt(1, 2, 'B');  // so does any write
+  channels.ReadByte(1, 9);
+  channels.WriteByte(1, 2, 'B');  // so does any write
   EXPECT_FALSE(channels.AtEnd(1));
-  EXPECT_EQ(channels.ReadAt(1, 2), 'B');  // what was written reads back
+  EXPECT_EQ(channels.ReadByte(1, 2), 'B');  // what was written reads back
   channels.CloseAllChannels();
   EXPECT_EQ(dir.Read("A.FAX"), "aBc");
 }
@@ -64,7 +64,7 @@ TEST_F(ByteChannelTest, EmptyFileReadsOnePositionInTheSamplingLoop) {
   channels.OpenChannel(File("E.FAX"), 1, Access::ReadOnly);
   int reads = 0;
   for (std::int32_t position = 1; !channels.AtEnd(1); ++position) {
-    channels.ReadAt(1, position);
+    channels.ReadByte(1, position);
     ++reads;
   }
   EXPECT_EQ(reads, 1);
@@ -73,7 +73,7 @@ TEST_F(ByteChannelTest, EmptyFileReadsOnePositionInTheSamplingLoop) {
 TEST_F(ByteChannelTest, WritePastTheEndGrowsTheFile) {
   dir.Write("A.FAX", "ab");
   channels.OpenChannel(File("A.FAX"), 1, Access::ReadWrite);
-  channels.WriteAt(1, 13, 'z');
+  channels.WriteByte(1, 13, 'z');
   channels.CloseAllChannels();
   EXPECT_EQ(dir.Read("A.FAX"), std::string("ab") + std::string(10, '\0') + "z");
 }
@@ -101,9 +101,9 @@ TEST_F(ByteChannelTest, ChecksRaiseInTheirOrder) {
        76},
       {"read-only file opened for writing",
        [&] { channels.OpenChannel(File("R.FAX"), 2, Access::ReadWrite); }, 75},
-      {"position 0 before the channel is looked up", [&] { channels.ReadAt(9, 0); }, 63},
-      {"negative position on a write", [&] { channels.WriteAt(9, -5, 0); }, 63},
-      {"closed channel", [&] { channels.ReadAt(9, 1); }, 52},
+      {"position 0 before the channel is looked up", [&] { channels.ReadByte(9, 0); }, 63},
+      {"negative position on a write", [&] { channels.WriteByte(9, -5, 0); }, 63},
+      {"closed channel", [&] { channels.ReadByte(9, 1); }, 52},
       {"closed channel, end test", [&] { channels.AtEnd(9); }, 52},
       {"channel already open", [&] { channels.OpenChannel(File("A.FAX"), 1, Access::ReadOnly); },
        55},
@@ -120,7 +120,7 @@ TEST_F(ByteChannelTest, DiskFullClosesTheChannelBeforeRaising) {
   dir.Write("A.FAX", "abc");
   platform.faults = {{Call::WriteAt, 1, ENOSPC}};
   channels.OpenChannel(File("A.FAX"), 1, Access::ReadWrite);
-  EXPECT_EQ(ErrorOf([&] { channels.WriteAt(1, 1, 'x'); }), 61);
+  EXPECT_EQ(ErrorOf([&] { channels.WriteByte(1, 1, 'x'); }), 61);
   EXPECT_TRUE(channels.empty());
   EXPECT_EQ(ErrorOf([&] { channels.AtEnd(1); }), 52);
 }
@@ -138,8 +138,8 @@ TEST_F(ByteChannelTest, ReadFailureSurfacesAtThePositionThatMeetsIt) {
   platform.faults = {{Call::ReadAt, 1, EIO, false, 40}};
   channels.OpenChannel(File("A.FAX"), 1, Access::ReadOnly);
   EXPECT_EQ(channels.ReadRun(1, 1, 100).size(), 40u);
-  EXPECT_EQ(channels.ReadAt(1, 40), 'x');
-  EXPECT_EQ(ErrorOf([&] { channels.ReadAt(1, 41); }), 57);
+  EXPECT_EQ(channels.ReadByte(1, 40), 'x');
+  EXPECT_EQ(ErrorOf([&] { channels.ReadByte(1, 41); }), 57);
 }
 
 }  // namespace

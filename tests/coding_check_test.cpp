@@ -1,7 +1,7 @@
 // The --verify check: its answers and their order, the thresholds of the rule, the data start
 // against the 16 header bytes, the committed corpus (tests/data/corpus, built by
 // tests/corpus/make_corpus.sh --ci), and degenerate input.
-#include "fax/coding_check.h"
+#include "fax/t4/coding_check.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "fax/t4_decoder.h"
+#include "fax/t4/decoder.h"
 #include "support/t4_support.h"
 
 namespace vestralo {

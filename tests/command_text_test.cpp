@@ -88,7 +88,7 @@ struct HostCase {
   bool version;
   bool dry_run;
   bool verify;
-  std::string unknown;
+  std::string unknown;  // the word named in the error, or empty when there is none
   std::string tail;
 };
 
@@ -97,14 +97,15 @@ void PrintTo(const HostCase& c, std::ostream* out) { *out << test::Quoted(Joined
 
 class HostOptionsTable : public testing::TestWithParam<HostCase> {};
 
-TEST_P(HostOptionsTable, TakesTheLeadingOptions) {
+TEST_P(HostOptionsTable, TakesTheOptionsWhereverTheyStand) {
   const HostCase& c = GetParam();
   HostOptions options = ReadHostOptions(c.words);
   EXPECT_EQ(options.help, c.help);
   EXPECT_EQ(options.version, c.version);
   EXPECT_EQ(options.run.dry_run, c.dry_run);
   EXPECT_EQ(options.run.verify, c.verify);
-  EXPECT_EQ(options.unknown, c.unknown);
+  EXPECT_EQ(options.error,
+            c.unknown.empty() ? "" : "unknown option '" + c.unknown + "' (see vestralo --help)");
   EXPECT_EQ(options.tail, c.tail);
 }
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{{"--verify"}, false, false, false, true, "", ""},
         HostCase{
             {"-n", "--verify", "/F=A.FAX", "/D=3"}, false, false, true, true, "", "/F=A.FAX /D=3"},
-        // Every leading word is read, so an unknown one after a good one still counts.
+        // Every word is read, so an unknown one after a good one still counts.
         HostCase{{"-h", "-x"}, true, false, false, false, "-x", ""},
         HostCase{{"-x", "-y", "-n"}, false, false, true, false, "-x", ""},
         HostCase{{"-"}, false, false, false, false, "-", ""},
@@ -130,11 +131,14 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{{"--", "-h"}, false, false, false, false, "", "-h"},
         HostCase{{"-n", "--", "--", "x"}, false, false, true, false, "", "-- x"},
         HostCase{{"--"}, false, false, false, false, "", ""},
-        // A word that does not start with "-" ends the options.
         HostCase{{"/D=-2"}, false, false, false, false, "", "/D=-2"},
-        HostCase{{"/F=A.FAX", "-n", "-x"}, false, false, false, false, "", "/F=A.FAX -n -x"},
-        HostCase{{"/h", "--help"}, false, false, false, false, "", "/h --help"},
-        HostCase{{"a", "b\tc", "d"}, false, false, false, false, "", "a b\tc d"}),
+        // Options count after the switches too, and "--" keeps the rest as command text.
+        HostCase{{"/F=A.FAX", "-n", "-x"}, false, false, true, false, "-x", "/F=A.FAX"},
+        HostCase{{"/F=*.FAX", "-n", "--verify"}, false, false, true, true, "", "/F=*.FAX"},
+        HostCase{{"/F=A", "--", "-n", "/D=1"}, false, false, false, false, "", "/F=A -n /D=1"},
+        HostCase{{"/h", "--help"}, true, false, false, false, "", "/h"},
+        HostCase{{"a", "-n", "b\tc", "d"}, false, false, true, false, "", "a b\tc d"},
+        HostCase{{"", "/F=A"}, false, false, false, false, "", " /F=A"}),
     [](const auto& info) { return test::CaseName(info.index, Joined(info.param.words)); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "support/case_name.h"
 
 namespace vestralo {
@@ -41,11 +42,11 @@ INSTANTIATE_TEST_SUITE_P(DosRefused, RefusedNameByte,
                            return test::CaseName(info.index, std::string(1, info.param));
                          });
 
-TEST(RaisedNameTest, RaisesOnlyAToZ) {
-  EXPECT_EQ(RaisedName("abc.fax"), "ABC.FAX");
-  EXPECT_EQ(RaisedName("MiXeD.Fa"), "MIXED.FA");
-  EXPECT_EQ(RaisedName("z@[`{\x82\xe1"), "Z@[`{\x82\xe1");
-  EXPECT_EQ(RaisedName(""), "");
+TEST(ToUpperAsciiTest, UpperCasesOnlyAToZ) {
+  EXPECT_EQ(ToUpperAscii("abc.fax"), "ABC.FAX");
+  EXPECT_EQ(ToUpperAscii("MiXeD.Fa"), "MIXED.FA");
+  EXPECT_EQ(ToUpperAscii("z@[`{\x82\xe1"), "Z@[`{\x82\xe1");
+  EXPECT_EQ(ToUpperAscii(""), "");
 }
 
 struct MatchCase {

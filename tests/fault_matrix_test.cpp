@@ -3,7 +3,6 @@
 // error line and number, and what is left of the files: nothing created, nothing changed but
 // the header bytes that the adoption had written when the failure came.
 #include <gtest/gtest.h>
-#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +13,7 @@
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/libfiu_run.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 
@@ -133,61 +133,31 @@ std::string ErrnoName(int error) {
 
 std::string CallName(Call call) {
   constexpr const char* kNames[] = {"Open",      "ReadAt",        "WriteAt", "Close",
-                                    "FileStamp", "ListDirectory", "Exists"};
+                                    "FileStamp", "ListDirectory", "Exists",  "AppendDurably"};
   return kNames[static_cast<int>(call)];
 }
 
-// The sanitizer runtime loaded into this test, if any. The program is built the same way and
-// needs it loaded ahead of libfiu's preload libraries, whose malloc it would otherwise call
-// before they are ready.
-std::string SanitizerRuntime() {
-  std::string found;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, std::size_t, void* data) {
-        std::string_view name = info->dlpi_name;
-        if (name.find("/libasan.so") == std::string_view::npos) return 0;
-        *static_cast<std::string*>(data) = name;
-        return 1;
-      },
-      &found);
-  return found;
-}
-
-bool OnPath(const std::string& program) {
-  const char* variable = std::getenv("PATH");
-  std::string_view path = variable != nullptr ? variable : "";
-  for (std::size_t start = 0; start <= path.size();) {
-    std::size_t end = std::min(path.find(':', start), path.size());
-    std::string candidate = std::string(path.substr(start, end - start)) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return true;
-    start = end + 1;
+// The line on standard error: for a run that the error report ends, the file or directory
+// concerned, inside the run's directory, and the error number; for a listing that failed, the
+// directory. A normal run writes none.
+void ExpectStderrLine(const std::string& err, const Outcome& outcome, const TempDir& dir,
+                      const std::string& what) {
+  std::string head = "vestralo: " + std::filesystem::canonical(dir.path()).string();
+  switch (outcome.kind) {
+    case Kind::kEnds:
+      EXPECT_TRUE(err.starts_with(head) &&
+                  err.ends_with(" (error " + std::to_string(outcome.code) + ")\n") &&
+                  err.find('\n') + 1 == err.size())
+          << what << ": " << err;
+      break;
+    case Kind::kFindsNothing:
+      EXPECT_TRUE(err.starts_with(head + ": ") && err.ends_with("; no file was checked\n"))
+          << what << ": " << err;
+      break;
+    default:
+      EXPECT_EQ(err, "") << what;
   }
-  return false;
 }
-
-// Runs the program under fiu-run with the failure point enabled; the program itself is left
-// alone by everything but the point.
-class LibfiuRun {
- public:
-  LibfiuRun() { suppressions_.Write("lsan", "leak:fiu_run_preload.so\n"); }
-
-  ProgramResult Run(const std::string& command, const std::string& directory) const {
-    ProgramSetup setup;
-    // fiu-run's preload library keeps a copy of its commands for the life of the process.
-    setup.environment = {"LSAN_OPTIONS=suppressions=" + (suppressions_ / "lsan") +
-                         ":print_suppressions=0"};
-    setup.command_prefix = {"fiu-run", "-x", "-f", "", "-c", command};
-    if (std::string runtime = SanitizerRuntime(); !runtime.empty()) {
-      setup.command_prefix.insert(
-          setup.command_prefix.end(),
-          {"/bin/sh", "-c", "LD_PRELOAD=\"$0 $LD_PRELOAD\" exec \"$@\"", runtime});
-    }
-    return RunProgram({}, directory, setup);
-  }
-
- private:
-  TempDir suppressions_;
-};
 
 class FaultMatrix : public testing::Test {
  protected:
@@ -286,7 +256,7 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
     Expected expected = ExpectedRun(cell.outcome, false);
     EXPECT_EQ(result.out, expected.out) << what;
     EXPECT_EQ(result.exit_code, expected.code) << what;
-    EXPECT_EQ(result.err, "") << what;
+    ExpectStderrLine(result.err, cell.outcome, dir, what);
     EXPECT_EQ(dir.Snapshot(), expected.files) << what;
     EXPECT_EQ(Names(dir).size(), 4u) << what;
   }
@@ -298,6 +268,8 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
         libfiu.Run("enable name=" + report + ",failinfo=" + std::to_string(error), dir.path());
     EXPECT_EQ(result.out, "") << ErrnoName(error);
     EXPECT_EQ(result.exit_code, 0) << ErrnoName(error);
+    // libfiu fails the writes to standard error too, so the line that says so is lost as well;
+    // the command-line tests see it with a real full disk and a real closed pipe.
     EXPECT_EQ(result.err, "") << ErrnoName(error);
     EXPECT_EQ(dir.Snapshot(), ExpectedRun(kGoesOn, false).files) << ErrnoName(error);
   }
@@ -383,7 +355,8 @@ TEST(FaultMatrixReal, FileSizeLimitIsADiskFullAndNotADeath) {
   Expected expected = ExpectedRun(Ends(61, kAtFirstAdoption), false);
   EXPECT_EQ(result.out, expected.out);
   EXPECT_EQ(result.exit_code, 61);
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "vestralo: " + std::filesystem::canonical(dir / "C.FAX").string() +
+                            ": Disk full (error 61)\n");
   EXPECT_EQ(dir.Snapshot(), expected.files);
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "base/run_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 #include "support/fault_platform.h"
 #include "support/program_run.h"
 

@@ -361,7 +361,7 @@ TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
     ProgramResult result = process.Wait();
     EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) + c.tail) << c.what;
     EXPECT_EQ(result.exit_code, c.code) << c.what;
-    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(result.err, c.code == 0 ? "" : "vestralo: Bad file name (error 64)\n") << c.what;
     EXPECT_EQ(deep.Read("B.FAX"), kMarked) << c.what;
     EXPECT_EQ(deep.Read("C.FAX"), c.c_after) << c.what;
   }

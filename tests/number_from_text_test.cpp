@@ -1,4 +1,4 @@
-#include "run/number_from_text.h"
+#include "base/number_from_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 #include "support/case_name.h"
 
 namespace vestralo {

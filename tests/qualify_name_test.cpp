@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 #include "support/case_name.h"
 
 namespace vestralo {
@@ -196,9 +196,9 @@ TEST(QualifyNameTest, RefusesAResultLongerThanTheLimit) {
 
 TEST(DosDirectoryTest, WritesTheHostPathWithBackslashes) {
   EXPECT_EQ(DosDirectory("/"), "\\");
-  EXPECT_EQ(DosDirectory("/work/main"), "\\work\\main");
-  EXPECT_EQ(DosDirectory("/work/main/"), "\\work\\main");
-  EXPECT_EQ(DosDirectory("//work//main"), "\\work\\main");
+  EXPECT_EQ(DosDirectory("/home/user/fax"), "\\home\\user\\fax");
+  EXPECT_EQ(DosDirectory("/home/user/fax/"), "\\home\\user\\fax");
+  EXPECT_EQ(DosDirectory("//home//user//fax"), "\\home\\user\\fax");
   EXPECT_EQ(DosDirectory("/Fax Files/r\xc3\xa9seau.d"), "\\Fax Files\\r\xc3\xa9seau.d");
   EXPECT_EQ(DosDirectory("/a\\b"), "\\a\\b");
 }

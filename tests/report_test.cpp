@@ -51,10 +51,7 @@ TEST(Report, HelpFormsWinOverEverythingAndTouchNothing) {
                                          {"/HELP"},
                                          {"X/HY"},
                                          {"/F=A.FAX", "/h"},
-                                         {"-h"},
-                                         {"--help"},
-                                         {"-?"},
-                                         {"-n", "--help"}}) {
+                                         {"-n", "/h"}}) {
     ProgramResult result = RunProgram(words, dir.path());
     EXPECT_EQ(result.out, BannerLines() + kHelp) << words[0];
     EXPECT_EQ(result.exit_code, 0);
@@ -198,12 +195,9 @@ TEST(Report, HostOptionErrorsComeBeforeAnything) {
   EXPECT_EQ(dir.Snapshot(), before);
 }
 
-TEST(Report, VersionAndDoubleDashAndSwitchesAfterOptions) {
+TEST(Report, DoubleDashAndSwitchesAfterOptions) {
   TempDir dir;
-  ProgramResult version = RunProgram({"--version"}, dir.path());
-  EXPECT_EQ(version.out, " VESTRALO v0.01\xE1\r\n");
-  EXPECT_EQ(version.exit_code, 0);
-  ProgramResult dashes = RunProgram({"--", "-x", "/F=Q.FAX"}, dir.path());
+  ProgramResult dashes = RunProgram({"--", "/F=Q.FAX"}, dir.path());
   EXPECT_EQ(dashes.out, BannerLines() + Lines({" Checking Q.FAX"}) + kEnd);
   ProgramResult days = RunProgram({"-n", "/D=-2"}, dir.path());
   EXPECT_EQ(days.out, BannerLines() + Lines({" Checking all *.fax since -2 days"}) + kEnd);

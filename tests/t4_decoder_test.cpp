@@ -1,6 +1,6 @@
 // The T.4 code tables and the strict line decoder, checked against hand-made bits, a naive
 // search, and libtiff's encoder and decoder.
-#include "fax/t4_decoder.h"
+#include "fax/t4/decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "fax/t4_codes.h"
+#include "fax/t4/codes.h"
 #include "support/t4_support.h"
 
 namespace vestralo {
@@ -207,6 +207,7 @@ TEST(T4Lines, OneDimensionalLineIsGoodOnlyAtAPageWidthWithAnEolAfter) {
       {"1728 and an EOL", 1728, true, 0, true},
       {"2048 and an EOL", 2048, true, 0, true},
       {"4864 (extended make-up codes)", 4864, true, 0, true},
+      {"14592, the widest page width", 14592, true, 0, true},
       {"fill before the EOL", 1728, true, 23, true},
       {"a width that is no page width", 1730, true, 0, false},
       {"no EOL after it", 1728, false, 0, false},

@@ -1,6 +1,7 @@
 // The program on a terminal: the report in UTF-8 with CR LF line ends and the wrap at column 80,
 // the break with its key prompt, and the terminal left as the program found it.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,7 +17,8 @@ namespace {
 // The banner's last byte, E1h, is the code page 437 sharp s, shown as U+00DF.
 const std::string kScreenHead = Lines({"", " VESTRALO v0.01\xC3\x9F", ""});
 const std::string kNoMatch = EndLines();
-const std::string kError64 = ErrorLine(64);
+// The report's error line, then the program's line on standard error, which shares the terminal.
+const std::string kError64 = ErrorLine(64) + Lines({"vestralo: Bad file name (error 64)"});
 const std::string kPrompt = "\r\nHit any key to return to system";
 
 // Bytes below 20h and 7Fh that reach the terminal other than as the CR LF of a line end.
@@ -238,6 +240,47 @@ TEST_F(TerminalBreak, KeysTypedBeforeThePromptDoNotAnswerIt) {
   ASSERT_TRUE(run.WaitForKeyWait()) << "a key typed before the prompt ended the wait";
   run.Type("k");
   EXPECT_EQ(run.Wait(), 0);
+}
+
+bool IsThePause(const SystemCall& call) {
+  return call.number == SYS_clock_nanosleep || call.number == SYS_nanosleep;
+}
+
+TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
+  // The program is held at its system calls, so the keys are typed at the pause's start or its
+  // end, just before the program discards what was typed, however fast the machine is.
+  for (bool at_the_end : {false, true}) {
+    std::string what = at_the_end ? "at the pause's end" : "at the pause's start";
+    TerminalSetup setup;
+    setup.traced = true;
+    TerminalRun run({}, dir_->path(), setup);
+    // The terminal is read at every system call: a full one would stop the program's writes.
+    ASSERT_TRUE(run.child().HoldAt([&](const SystemCall&) {
+      run.ReadShown();
+      return run.shown().find(" Checking F0000.FAX") != std::string::npos;
+    })) << what;
+    run.Interrupt();
+    ASSERT_TRUE(run.child().HoldAt([&](const SystemCall& call) {
+      run.ReadShown();
+      return IsThePause(call);
+    })) << what;
+    SystemCall after_the_pause;
+    if (at_the_end) {
+      ASSERT_TRUE(run.child().NextSystemCall(after_the_pause)) << what;
+    }
+    ASSERT_TRUE(run.WaitForShown(kPrompt)) << what << ": " << Tail(run.shown());
+    run.Type("qqq\r");
+    // The terminal echoes the keys once it has taken them in; only then can the program
+    // discard them.
+    ASSERT_TRUE(run.WaitForShown(kPrompt + "qqq\r\n")) << what << ": " << Tail(run.shown());
+    run.child().Release();
+    // Keys that answered the prompt would end the run before the program sleeps in its read.
+    ASSERT_TRUE(run.WaitForKeyWait()) << what << ": a key typed during the pause ended the wait";
+    run.Type("k");
+    EXPECT_EQ(run.Wait(), 0) << what;
+    // The key that answers the prompt is not echoed.
+    EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), kPrompt + "qqq\r\n\r\n")) << what;
+  }
 }
 
 TEST_F(TerminalBreak, WithInputRedirectedTheRunEndsAtTheBreak) {

@@ -2,10 +2,11 @@
 
 #include <chrono>
 
+#include "base/number_from_text.h"
+#include "base/single_precision.h"
+#include "fax/today_date_text.h"
 #include "files/file_date_time.h"
-#include "run/number_from_text.h"
-#include "run/single_precision.h"
-#include "run/today_date_text.h"
+#include "files/file_services.h"
 
 namespace vestralo {
 
@@ -31,22 +32,18 @@ void AgeFilter::SetAgeLimit(std::string_view days_text) {
   limit_ = ToSingle(NumberFromText(days_text));
 }
 
-bool AgeFilter::AgeTest(RunContext& run, const FileName& file, std::string& date_buffer) const {
-  run.control.StepCheck();
+bool AgeFilter::AgeTest(Report& report, const FoundFile& file, std::string& date_buffer) const {
   if (!(limit_ > 0)) return true;
-  run.control.StepCheck();
-  if (FileDateTime(run.platform, run.resolver, date_buffer, file) != DateResult::Written) {
+  FileServices& files = report.FileCall();
+  if (FileDateTime(files.platform, files.resolver, date_buffer, file) != DateResult::Written) {
     return false;
   }
-  run.control.StepCheck();
   auto file_date = Date(FullYear(TwoDigits(date_buffer, 6)), TwoDigits(date_buffer, 3),
                         TwoDigits(date_buffer, 0));
   if (!file_date.ok()) return false;
-  run.control.StepCheck();
-  std::string today_text = TodayDateText(run.platform);
+  std::string today_text = TodayDateText(files.platform);
   auto today =
       Date(FullYear(TwoDigits(today_text, 8)), TwoDigits(today_text, 0), TwoDigits(today_text, 3));
-  run.control.StepCheck();
   auto difference = static_cast<double>(
       (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count());
   return !(difference > limit_);

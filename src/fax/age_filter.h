@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "files/file_name.h"
-#include "run/run_context.h"
+#include "fax/report.h"
+#include "files/found_file.h"
 
 namespace vestralo {
 
@@ -17,7 +17,7 @@ class AgeFilter {
   /// Whether the file is checked: always without a limit above 0; otherwise when its date,
   /// read into the date-time buffer, lies at most the limit in calendar days before today. A
   /// file whose date cannot be read is skipped.
-  bool AgeTest(RunContext& run, const FileName& file, std::string& date_buffer) const;
+  bool AgeTest(Report& report, const FoundFile& file, std::string& date_buffer) const;
 
  private:
   float limit_ = 0;

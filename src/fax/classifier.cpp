@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/file_services.h"
+
 namespace vestralo {
 
 namespace {
@@ -14,8 +16,6 @@ constexpr std::int32_t kSampleBound = 25000;
 constexpr std::int32_t kDotInterval = 500;
 constexpr int kThreshold = 50;
 
-// Written so that the compiler counts many bytes at a time: the sampled range is most of the
-// work a file costs.
 // Written so that the compiler counts many bytes at a time, in one-byte lanes that cannot
 // overflow within a stretch of 240: the sampled range is most of the work a file costs.
 std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
@@ -33,12 +33,10 @@ std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t>* sample) {
-  RunControl& control = run.control;
-  ChannelTable& channels = run.channels;
-  control.StepCheck();
-  channels.OpenChannel(file, kChannel, Access::ReadOnly);
-  control.StepCheck();
+Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t>* sample) {
+  // Each call on the channel goes through the report, so a pending break is taken before it.
+  auto channels = [&report]() -> ChannelTable& { return report.FileCall().channels; };
+  channels().OpenChannel(file, kChannel, Access::ReadOnly);
   bool marked = false;
   std::int32_t position = 0;
   std::int32_t zeros = 0;
@@ -46,44 +44,39 @@ Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t
 
   // Byte 15 gives the same answer in every pass, so the mark can only be found in the first,
   // before any sample is taken.
-  control.StepCheck();
-  if (!channels.AtEnd(kChannel) && channels.ReadAt(kChannel, kMarkPosition) == kMark) {
-    run.console.PrintText(" 2-D coded Fax with 2-D-Header, skipped", Ending::LineEnd);
+  if (!channels().AtEnd(kChannel) && channels().ReadByte(kChannel, kMarkPosition) == kMark) {
+    report.Print(" 2-D coded Fax with 2-D-Header, skipped", Ending::LineEnd);
     position = 1;
     marked = true;
   }
   // Samples go in runs up to the next dot; the position that a run stops short of lies at the
   // end of the file, at a read failure or past the block, and is read by itself.
   while (!marked && position <= kSampleBound) {
-    control.StepCheck();
     std::int32_t want =
         std::min(kSampleBound + 1, (position / kDotInterval + 1) * kDotInterval) - position;
-    std::span<const std::uint8_t> bytes = channels.ReadRun(kChannel, position + 1, want);
+    std::span<const std::uint8_t> bytes = channels().ReadRun(kChannel, position + 1, want);
     zeros += CountZeros(bytes);
     position += static_cast<std::int32_t>(bytes.size());
     if (sample != nullptr) sample->insert(sample->end(), bytes.begin(), bytes.end());
     if (static_cast<std::int32_t>(bytes.size()) < want) {
       ++position;
-      std::uint8_t byte = channels.ReadAt(kChannel, position);
+      std::uint8_t byte = channels().ReadByte(kChannel, position);
       if (byte == 0) ++zeros;
-      if (!channels.AtEnd(kChannel) && sample != nullptr) sample->push_back(byte);
+      if (!channels().AtEnd(kChannel) && sample != nullptr) sample->push_back(byte);
     }
-    if (position % kDotInterval == 0) run.console.PrintText(".", Ending::SameLine);
-    if (channels.AtEnd(kChannel)) break;
+    if (position % kDotInterval == 0) report.Print(".", Ending::SameLine);
+    if (channels().AtEnd(kChannel)) break;
   }
-  control.StepCheck();
-  channels.CloseAllChannels();
+  channels().CloseAllChannels();
 
-  control.StepCheck();
   std::int32_t zero_product = zeros * 100;
   // Rounded to nearest, a tie to the even one: 49.5 gives 50.
   auto percentage =
       static_cast<std::int16_t>(std::nearbyint(static_cast<double>(zero_product) / position));
-  control.StepCheck();
   if (percentage < kThreshold && !marked) return Verdict::Coded2D;
   if (marked) return Verdict::Marked;
-  run.console.PrintText("", Ending::LineEnd);
-  run.console.PrintText(" Not a 2-D coded Fax", Ending::LineEnd);
+  report.Print("", Ending::LineEnd);
+  report.Print(" Not a 2-D coded Fax", Ending::LineEnd);
   return Verdict::NotCoded2D;
 }
 

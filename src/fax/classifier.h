@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "files/file_name.h"
-#include "run/run_context.h"
+#include "fax/report.h"
+#include "files/found_file.h"
 
 namespace vestralo {
 
@@ -16,6 +16,6 @@ enum class Verdict { Marked, NotCoded2D, Coded2D };
 /// otherwise fewer than half zero bytes among positions 1 to L + 1 (at most 25001; the read past
 /// the end counts as a zero) mean 2-D coded. `sample`, when given, receives the file bytes that
 /// were read. Leaves no channel open.
-Verdict Classify(RunContext& run, const FileName& file, std::vector<std::uint8_t>* sample);
+Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t>* sample);
 
 }  // namespace vestralo

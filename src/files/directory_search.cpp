@@ -1,18 +1,19 @@
 #include "files/directory_search.h"
 
-#include <cerrno>
+#include <utility>
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
 #include "files/dos_name.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 
-FileName DirectorySearch::FirstName(std::string_view pattern) {
+FoundFile DirectorySearch::FirstName(std::string_view pattern) {
   active_ = false;
   names_.clear();
   next_ = 0;
+  unlisted_ = {};
   int error;
   std::string working = platform_.WorkingDirectory(error);
   std::string current = DosDirectory(working);
@@ -25,32 +26,34 @@ FileName DirectorySearch::FirstName(std::string_view pattern) {
   if (last.empty()) last = "*.*";
   directory_ = directory.substr(2, directory.size() > 3 ? directory.size() - 3 : 1);
 
-  const Listing& listing = resolver_.Relist(resolver_.HostPath(directory));
+  std::string host_directory = resolver_.HostPath(directory);
+  const Listing& listing = resolver_.Relist(host_directory);
   if (listing.error != 0) {
-    if (int critical = CriticalError(listing.error)) RaiseError(critical);
-    if (listing.error == EMFILE || listing.error == ENFILE) RaiseError(67);
-    if (listing.error == ENOMEM) RaiseError(7);
+    if (std::optional<ErrorNumber> number = HostErrorNumber(listing.error, HostCall::List)) {
+      RaiseError(*number, host_directory);
+    }
+    unlisted_ = {std::move(host_directory), listing.error};
     return {};
   }
   NamePattern matcher(last);
-  // Where several host names raise to the same name, the first in byte order stands for it.
+  // Where several host names upper-case to the same name, the first in byte order stands for it.
   for (std::size_t i = 0; i < listing.order.size(); ++i) {
     std::size_t index = listing.order[i];
-    if (i > 0 && listing.raised[listing.order[i - 1]] == listing.raised[index]) continue;
+    if (i > 0 && listing.upper[listing.order[i - 1]] == listing.upper[index]) continue;
     const DirEntry& entry = listing.entries[index];
-    if (entry.regular && IsShortName(entry.name) && matcher.Matches(listing.raised[index])) {
-      names_.push_back(listing.raised[index]);
+    if (entry.regular && IsShortName(entry.name) && matcher.Matches(listing.upper[index])) {
+      names_.push_back(listing.upper[index]);
     }
   }
   return Found();
 }
 
-FileName DirectorySearch::NextName() {
-  if (!active_) RaiseError(5);
+FoundFile DirectorySearch::NextName() {
+  if (!active_) RaiseError(ErrorNumber::IllegalFunctionCall);
   return Found();
 }
 
-FileName DirectorySearch::Found() {
+FoundFile DirectorySearch::Found() {
   active_ = next_ < names_.size();
   if (!active_) {
     names_.clear();

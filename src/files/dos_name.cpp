@@ -1,5 +1,7 @@
 #include "files/dos_name.h"
 
+#include "base/ascii.h"
+
 namespace vestralo {
 
 namespace {
@@ -30,7 +32,7 @@ std::string Fields(std::string_view name) {
   };
   add(base, kNameLength);
   add(extension, kExtensionLength);
-  return RaisedName(fields);
+  return ToUpperAscii(fields);
 }
 
 }  // namespace
@@ -49,14 +51,6 @@ bool IsShortName(std::string_view name) {
     }
   }
   return true;
-}
-
-std::string RaisedName(std::string_view name) {
-  std::string raised(name);
-  for (char& c : raised) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return raised;
 }
 
 NamePattern::NamePattern(std::string_view component) : fields_(Fields(component)) {}

@@ -10,9 +10,6 @@ namespace vestralo {
 /// extension bytes, with no blank, no control byte and none of " * + , . / : ; < = > ? [ \ ] |.
 bool IsShortName(std::string_view name);
 
-/// The name with a-z raised; every other byte stays.
-std::string RaisedName(std::string_view name);
-
 /// A search pattern's last component, matched the way the find service matches it: name and
 /// extension are separate fields padded with blanks to 8 and 3, "*" turns the rest of its field
 /// into "?", "?" matches any byte including the padding blank, letters match without regard to
@@ -23,7 +20,7 @@ class NamePattern {
   bool Matches(std::string_view name) const;
 
  private:
-  std::string fields_;  // 11 bytes, raised
+  std::string fields_;  // 11 bytes, upper-cased
 };
 
 }  // namespace vestralo

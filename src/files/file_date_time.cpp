@@ -1,8 +1,8 @@
 #include "files/file_date_time.h"
 
-#include "files/critical_error.h"
+#include "base/run_error.h"
+#include "files/host_error.h"
 #include "files/qualify_name.h"
-#include "run/run_error.h"
 
 namespace vestralo {
 
@@ -11,8 +11,10 @@ namespace {
 constexpr std::size_t kNameLimit = 128;
 constexpr std::size_t kTextLength = 17;
 
-void RaiseIfCritical(int error) {
-  if (int critical = CriticalError(error)) RaiseError(critical);
+void RaiseIfCritical(int error, const std::string& host_path) {
+  if (std::optional<ErrorNumber> number = HostErrorNumber(error, HostCall::DateTime)) {
+    RaiseError(*number, host_path);
+  }
 }
 
 // A field of value v is the characters 48 + v / 10 and 48 + v % 10, with no range check: a
@@ -25,17 +27,17 @@ void PutField(std::string& buffer, std::size_t at, unsigned value) {
 }  // namespace
 
 DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string& buffer,
-                        const FileName& file) {
+                        const FoundFile& file) {
   if (file.name.empty() || file.name.size() > kNameLimit) return DateResult::NotRead;
   QualifiedName qualified = QualifyName(file.name, &file.directory, platform.PathLimit());
   std::string host_path = resolver.HostPath(qualified.text);
-  if (int error = platform.Exists(host_path)) {
-    RaiseIfCritical(error);
+  if (int error = platform.LookUp(host_path)) {
+    RaiseIfCritical(error, host_path);
     return DateResult::NotRead;
   }
   int handle;
   if (int error = platform.Open(host_path, Access::ReadOnly, handle)) {
-    RaiseIfCritical(error);
+    RaiseIfCritical(error, host_path);
     return DateResult::NotRead;
   }
   DateResult result = DateResult::NotRead;
@@ -61,8 +63,8 @@ DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string&
   }
   // The file is closed on every path that opened it, a critical error's included.
   int close_error = platform.Close(handle);
-  RaiseIfCritical(error);
-  RaiseIfCritical(close_error);
+  RaiseIfCritical(error, host_path);
+  RaiseIfCritical(close_error, host_path);
   return result;
 }
 

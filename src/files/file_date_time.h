@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "files/file_name.h"
+#include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
 
@@ -18,6 +18,6 @@ enum class DateResult {
 /// characters or fewer is left as it is (the file is still opened and closed). Fails quietly:
 /// only a critical error raises its number.
 DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string& buffer,
-                        const FileName& file);
+                        const FoundFile& file);
 
 }  // namespace vestralo

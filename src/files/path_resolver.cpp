@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "files/dos_name.h"
+#include "base/ascii.h"
 
 namespace vestralo {
 
@@ -27,20 +27,19 @@ std::string PathResolver::HostPath(std::string_view qualified) {
     std::string_view component = qualified.substr(i, end - i);
     i = end + 1;
     if (component.empty()) continue;
-    // Only a name without lower-case letters can be another entry's raised form.
-    if (std::none_of(component.begin(), component.end(),
-                     [](char c) { return c >= 'a' && c <= 'z'; })) {
+    // Only a name without lower-case letters can be another entry's upper-cased form.
+    if (std::none_of(component.begin(), component.end(), IsLowerAscii)) {
       const Listing& listing = ListingOf(path);
       auto exact = std::lower_bound(
           listing.entries.begin(), listing.entries.end(), component,
           [](const DirEntry& entry, std::string_view name) { return entry.name < name; });
       if (exact == listing.entries.end() || exact->name != component) {
-        auto raised = std::lower_bound(listing.order.begin(), listing.order.end(), component,
-                                       [&listing](std::size_t index, std::string_view name) {
-                                         return listing.raised[index] < name;
-                                       });
-        if (raised != listing.order.end() && listing.raised[*raised] == component) {
-          path = Join(path, listing.entries[*raised].name);
+        auto upper = std::lower_bound(listing.order.begin(), listing.order.end(), component,
+                                      [&listing](std::size_t index, std::string_view name) {
+                                        return listing.upper[index] < name;
+                                      });
+        if (upper != listing.order.end() && listing.upper[*upper] == component) {
+          path = Join(path, listing.entries[*upper].name);
           continue;
         }
       }
@@ -55,16 +54,16 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
   listing.error = platform_.ListDirectory(host_directory, listing.entries);
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  listing.raised.clear();
-  listing.raised.reserve(listing.entries.size());
-  for (const DirEntry& entry : listing.entries) listing.raised.push_back(RaisedName(entry.name));
+  listing.upper.clear();
+  listing.upper.reserve(listing.entries.size());
+  for (const DirEntry& entry : listing.entries) listing.upper.push_back(ToUpperAscii(entry.name));
   listing.order.resize(listing.entries.size());
   std::iota(listing.order.begin(), listing.order.end(), std::size_t{0});
   // Entries are in host byte order already, so a stable sort keeps the first host name of
-  // each raised name first.
+  // each upper-cased name first.
   std::stable_sort(
       listing.order.begin(), listing.order.end(),
-      [&listing](std::size_t a, std::size_t b) { return listing.raised[a] < listing.raised[b]; });
+      [&listing](std::size_t a, std::size_t b) { return listing.upper[a] < listing.upper[b]; });
   return listing;
 }
 

@@ -10,17 +10,17 @@
 
 namespace vestralo {
 
-/// A host directory's entries, taken once, with the raised form of each name.
+/// A host directory's entries, taken once, with the upper-cased form of each name.
 struct Listing {
-  int error = 0;                    // 0, or the errno that the listing failed with
-  std::vector<DirEntry> entries;    // in byte order of the host names
-  std::vector<std::string> raised;  // raised[i] is entries[i].name with a-z raised
-  std::vector<std::size_t> order;   // entry indexes by (raised name, host name)
+  int error = 0;                   // 0, or the errno that the listing failed with
+  std::vector<DirEntry> entries;   // in byte order of the host names
+  std::vector<std::string> upper;  // upper[i] is entries[i].name with a-z upper-cased
+  std::vector<std::size_t> order;  // entry indexes by (upper-cased name, host name)
 };
 
 /// Maps qualified names to host paths: "C:" is the root, and each component is the entry of
 /// its directory whose name equals it byte for byte, else the first entry in byte order whose
-/// raised name equals it, else the component as it stands (so a missing file stays missing).
+/// upper-cased name equals it, else the component as it stands (so a missing file stays missing).
 /// Listings are taken once per directory and kept for the run.
 class PathResolver {
  public:

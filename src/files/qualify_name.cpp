@@ -1,6 +1,7 @@
 #include "files/qualify_name.h"
 
-#include "run/run_error.h"
+#include "base/ascii.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 
@@ -23,8 +24,8 @@ class Qualifier {
   QualifiedName Run(std::string_view rest) {
     StartComponent();
     for (char typed : rest) {
-      char c = typed >= 'a' && typed <= 'z' ? static_cast<char>(typed - 'a' + 'A') : typed;
-      if (IsRefused(static_cast<unsigned char>(c))) RaiseError(64);
+      char c = ToUpperAscii(typed);
+      if (IsRefused(static_cast<unsigned char>(c))) RaiseError(ErrorNumber::BadFileName);
       if (IsSeparator(c)) {
         if (!EndComponent()) out_ += c;
         StartComponent();
@@ -49,13 +50,13 @@ class Qualifier {
   void Add(char c) {
     if (dots_ > 0) {
       // A component that starts with "." is "." or "..", nothing else.
-      if (c != '.' || dots_ == 2) RaiseError(64);
+      if (c != '.' || dots_ == 2) RaiseError(ErrorNumber::BadFileName);
       ++dots_;
       out_ += c;
       return;
     }
     if (c == '.') {
-      if (in_extension_) RaiseError(64);
+      if (in_extension_) RaiseError(ErrorNumber::BadFileName);
       if (out_.size() == start_) {
         dots_ = 1;
       } else {
@@ -83,7 +84,7 @@ class Qualifier {
     if (dots_ == 2) {
       // out_ ends with the separator before "..": drop the component before that one.
       std::size_t before = out_.find_last_of("\\/", out_.size() - 2);
-      if (before == std::string::npos || before < 2) RaiseError(64);
+      if (before == std::string::npos || before < 2) RaiseError(ErrorNumber::BadFileName);
       out_.erase(before + 1);
     }
     dots_ = 0;
@@ -105,19 +106,17 @@ class Qualifier {
 QualifiedName QualifyName(std::string_view text, const std::string* current_directory,
                           std::size_t limit) {
   if (text.size() >= 2 && text[1] == ':') {
-    char drive =
-        text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
-    if (drive != 'C') RaiseError(68);
+    if (ToUpperAscii(text[0]) != 'C') RaiseError(ErrorNumber::DeviceUnavailable);
     text.remove_prefix(2);
   }
   std::string prefix = "C:";
   if (text.empty() || !IsSeparator(text[0])) {
-    if (current_directory == nullptr) RaiseError(68);
+    if (current_directory == nullptr) RaiseError(ErrorNumber::DeviceUnavailable);
     prefix += *current_directory;
     if (prefix.back() != '\\') prefix += '\\';
   }
   QualifiedName qualified = Qualifier(std::move(prefix)).Run(text);
-  if (qualified.text.size() > limit) RaiseError(64);
+  if (qualified.text.size() > limit) RaiseError(ErrorNumber::BadFileName);
   return qualified;
 }
 

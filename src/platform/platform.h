@@ -38,6 +38,16 @@ struct DosStamp {
   std::uint16_t time = 0;
 };
 
+/// What the journal records of a file and checks again before it puts the file back.
+struct FileFacts {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtime_seconds = 0;  // the modification time, since 1970-01-01 00:00:00 UTC
+  std::int64_t mtime_nanos = 0;
+  bool regular = false;  // a regular file (a symbolic link is not followed)
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -47,9 +57,9 @@ class Platform {
   /// Whether standard output (input) is a terminal; one that is not counts as redirected.
   virtual bool StdoutIsTerminal() = 0;
   virtual bool StdinIsTerminal() = 0;
-  /// Writes the bytes to standard output. The outcome is not looked at: a full disk or a closed
-  /// pipe loses output without stopping the run.
-  virtual void WriteStdout(std::string_view bytes) = 0;
+  /// Writes the bytes to standard output. Returns 0, or the errno when not all of them could be
+  /// written: a full disk or a closed pipe loses output without stopping the run.
+  virtual int WriteStdout(std::string_view bytes) = 0;
   /// Writes a message for the user to standard error.
   virtual void WriteStderr(std::string_view bytes) = 0;
   /// Discards what has been typed on the terminal but not yet read.
@@ -76,9 +86,9 @@ class Platform {
   virtual int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) = 0;
   /// Whether the host path names an existing directory.
   virtual bool IsDirectory(const std::string& host_path) = 0;
-  /// Whether the host path names something that exists, links not followed. Returns 0 or an
-  /// errno.
-  virtual int Exists(const std::string& host_path) = 0;
+  /// Looks the host path up, links not followed. Returns 0 when it names something, else the
+  /// errno that the look-up failed with.
+  virtual int LookUp(const std::string& host_path) = 0;
 
   // ----- Files -----
 
@@ -103,6 +113,25 @@ class Platform {
   virtual int FileStamp(int handle, DosStamp& stamp) = 0;
   /// Closes the handle; it is released whatever the outcome. Returns 0 or an errno.
   virtual int Close(int handle) = 0;
+
+  // ----- The adoption journal and undo -----
+
+  /// The facts of the open file. Returns 0 or an errno.
+  virtual int Facts(int handle, FileFacts& facts) = 0;
+  /// The facts of what the host path names, a symbolic link not followed. Returns 0 or an errno.
+  virtual int FactsOfPath(const std::string& host_path, FileFacts& facts) = 0;
+  /// Opens the journal for reading and appending, creating it (mode 0600 under the umask) when
+  /// it does not exist, never following a symbolic link and never blocking, and takes an
+  /// exclusive lock on it for as long as it is open (EWOULDBLOCK when another process holds
+  /// one). The caller checks that it is a regular file. Returns 0 and the handle, or an errno.
+  virtual int OpenJournal(const std::string& host_path, int& handle) = 0;
+  /// Writes all the bytes at the end of the file and waits until its data is on the disk.
+  /// Returns 0 or an errno.
+  virtual int AppendDurably(int handle, std::string_view bytes) = 0;
+  /// Cuts the file back to the size. Returns 0 or an errno.
+  virtual int Truncate(int handle, std::int64_t size) = 0;
+  /// Sets the file's modification time, leaving its access time. Returns 0 or an errno.
+  virtual int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) = 0;
 
   // ----- Time -----
 

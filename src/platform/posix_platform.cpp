@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,8 @@ void OnInterrupt(int) { g_break_requested = 1; }
 void FillStandardHandles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+      // The mode keeps a fortified build on open itself, as in Open below.
+      int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
       if (opened != fd && opened >= 0) {
         dup2(opened, fd);
         close(opened);
@@ -43,10 +45,11 @@ int CloseKeepingErrno(int fd, int error) {
 }
 
 // Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
-// description record lock, so that holders of either kind of lock conflict with us.
-int LockWholeFile(int fd, Access access) {
+// description record lock, so that holders of either kind of lock conflict with us. `flock_call`
+// stands for flock(2).
+int LockWholeFile(int fd, Access access, const std::function<int(int, int)>& flock_call) {
   int operation = (access == Access::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (flock(fd, operation) != 0) {
+  while (flock_call(fd, operation) != 0) {
     if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
   }
   struct flock record = {};
@@ -83,13 +86,22 @@ bool TerminalAddsCr(int fd) {
          (settings.c_oflag & ONLCR) != 0;
 }
 
+FileFacts FactsOf(const struct stat& info) {
+  return {static_cast<std::uint64_t>(info.st_dev),
+          static_cast<std::uint64_t>(info.st_ino),
+          static_cast<std::int64_t>(info.st_size),
+          static_cast<std::int64_t>(info.st_mtim.tv_sec),
+          static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+          S_ISREG(info.st_mode)};
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
 
 }  // namespace
 
-PosixPlatform::PosixPlatform() {
+void PrepareProcess() {
   FillStandardHandles();
   signal(SIGPIPE, SIG_IGN);
   // A write past the file size limit must fail as a full disk, not kill the run mid-way.
@@ -105,7 +117,7 @@ bool PosixPlatform::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool PosixPlatform::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
-void PosixPlatform::WriteStdout(std::string_view bytes) {
+int PosixPlatform::WriteStdout(std::string_view bytes) {
   // A line end is CR LF on the screen as in a file. A terminal that adds the CR itself would get
   // CR CR LF, so it is sent the LF alone. On a terminal the console sends a CR only as part of a
   // line end: every other control byte goes out as its glyph.
@@ -127,11 +139,12 @@ void PosixPlatform::WriteStdout(std::string_view bytes) {
       continue;
     } else if (written < 0 && errno == EAGAIN) {
       struct pollfd ready = {STDOUT_FILENO, POLLOUT, 0};
-      if (poll(&ready, 1, 1000) <= 0) return;
+      if (poll(&ready, 1, 1000) <= 0) return EAGAIN;
     } else {
-      return;
+      return written < 0 ? errno : EIO;
     }
   }
+  return 0;
 }
 
 void PosixPlatform::WriteStderr(std::string_view bytes) {
@@ -227,20 +240,24 @@ bool PosixPlatform::IsDirectory(const std::string& host_path) {
   return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int PosixPlatform::Exists(const std::string& host_path) {
+int PosixPlatform::LookUp(const std::string& host_path) {
   struct stat info = {};
   return lstat(host_path.c_str(), &info) == 0 ? 0 : errno;
 }
+
+int PosixPlatform::Flock(int fd, int operation) { return flock(fd, operation); }
 
 int PosixPlatform::Open(const std::string& host_path, Access access, int& handle) {
   int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
               O_NONBLOCK | O_NOCTTY;
   int fd;
+  // No open creates a file, yet the mode is given: with it a fortified build calls open itself,
+  // not __open_2, so the fault tests fail the call that the program really makes.
   // Reading a fax must not change its access time where the host lets us say so.
-  while ((fd = open(host_path.c_str(), flags | O_NOATIME)) < 0 && errno == EINTR) {
+  while ((fd = open(host_path.c_str(), flags | O_NOATIME, 0)) < 0 && errno == EINTR) {
   }
   if (fd < 0 && errno == EPERM) {
-    while ((fd = open(host_path.c_str(), flags)) < 0 && errno == EINTR) {
+    while ((fd = open(host_path.c_str(), flags, 0)) < 0 && errno == EINTR) {
     }
   }
   if (fd < 0) return errno;
@@ -253,7 +270,10 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
   if (access == Access::DryReadWrite) {
     if (int error = WriteRefusal(host_path, fd); error != 0) return CloseKeepingErrno(fd, error);
   }
-  if (int error = LockWholeFile(fd, access); error != 0) return CloseKeepingErrno(fd, error);
+  auto flock_call = [this](int lock_fd, int operation) { return Flock(lock_fd, operation); };
+  if (int error = LockWholeFile(fd, access, flock_call); error != 0) {
+    return CloseKeepingErrno(fd, error);
+  }
   handle = fd;
   return 0;
 }
@@ -322,6 +342,62 @@ int PosixPlatform::Close(int handle) {
   // The descriptor is released even when close reports an error; retrying could close a
   // descriptor that another open has since been given.
   return close(handle) == 0 ? 0 : errno;
+}
+
+int PosixPlatform::Facts(int handle, FileFacts& facts) {
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return errno;
+  facts = FactsOf(info);
+  return 0;
+}
+
+int PosixPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
+  struct stat info = {};
+  if (lstat(host_path.c_str(), &info) != 0) return errno;
+  facts = FactsOf(info);
+  return 0;
+}
+
+int PosixPlatform::OpenJournal(const std::string& host_path, int& handle) {
+  int fd;
+  while ((fd = open(host_path.c_str(),
+                    O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
+                    0600)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) return errno;
+  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return CloseKeepingErrno(fd, errno);
+  }
+  handle = fd;
+  return 0;
+}
+
+int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t put = write(handle, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  while (fdatasync(handle) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::Truncate(int handle, std::int64_t size) {
+  while (ftruncate(handle, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) {
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(seconds), static_cast<long>(nanos)}};
+  return futimens(handle, times) == 0 ? 0 : errno;
 }
 
 LocalDate PosixPlatform::Today() {

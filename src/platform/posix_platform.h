@@ -5,16 +5,16 @@
 
 namespace vestralo {
 
+/// Prepares the process for a run, once, at the entry point: a closed standard handle is opened
+/// on /dev/null (so that no file the program opens can receive console output), SIGPIPE and
+/// SIGXFSZ are ignored and SIGINT becomes the break request.
+void PrepareProcess();
+
 class PosixPlatform : public Platform {
  public:
-  /// Prepares the process for a run: a closed standard handle is opened on /dev/null (so that no
-  /// file the program opens can receive console output), SIGPIPE and SIGXFSZ are ignored and
-  /// SIGINT becomes the break request.
-  PosixPlatform();
-
   bool StdoutIsTerminal() override;
   bool StdinIsTerminal() override;
-  void WriteStdout(std::string_view bytes) override;
+  int WriteStdout(std::string_view bytes) override;
   void WriteStderr(std::string_view bytes) override;
   void DiscardTypeAhead() override;
   void Pause() override;
@@ -27,7 +27,7 @@ class PosixPlatform : public Platform {
   std::string WorkingDirectory(int& error) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;
-  int Exists(const std::string& host_path) override;
+  int LookUp(const std::string& host_path) override;
 
   int Open(const std::string& host_path, Access access, int& handle) override;
   int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
@@ -37,7 +37,19 @@ class PosixPlatform : public Platform {
   int FileStamp(int handle, DosStamp& stamp) override;
   int Close(int handle) override;
 
+  int Facts(int handle, FileFacts& facts) override;
+  int FactsOfPath(const std::string& host_path, FileFacts& facts) override;
+  int OpenJournal(const std::string& host_path, int& handle) override;
+  int AppendDurably(int handle, std::string_view bytes) override;
+  int Truncate(int handle, std::int64_t size) override;
+  int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) override;
+
   LocalDate Today() override;
+
+ protected:
+  /// flock(2): 0, or -1 with errno set. Tests put a failing one in its place, since no other
+  /// means of fault injection reaches it.
+  virtual int Flock(int fd, int operation);
 };
 
 }  // namespace vestralo

@@ -1,15 +1,25 @@
 #include "run/command_text.h"
 
+#include "base/ascii.h"
+
 namespace vestralo {
 
-std::string CommandText(std::string_view tail) {
+namespace {
+
+constexpr std::string_view kPatternSwitch = "/F=";
+
+// The tail as the command text holds it, before raising: cut at the first CR, leading blanks
+// dropped.
+std::string_view CutTail(std::string_view tail) {
   tail = tail.substr(0, tail.find_first_of(std::string_view("\r\0", 2)));
   std::size_t start = tail.find_first_not_of(' ');
-  std::string text(start == std::string_view::npos ? "" : tail.substr(start));
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
+  return start == std::string_view::npos ? std::string_view() : tail.substr(start);
+}
+
+}  // namespace
+
+std::string CommandText(std::string_view tail) {
+  return ToUpperAscii(CutTail(tail));
 }
 
 std::optional<std::string> SwitchValue(std::string_view command_text, std::string_view name) {
@@ -17,6 +27,29 @@ std::optional<std::string> SwitchValue(std::string_view command_text, std::strin
   if (at == std::string_view::npos) return std::nullopt;
   std::string_view value = command_text.substr(at + name.size());
   return std::string(value.substr(0, value.find(' ')));
+}
+
+bool AsksForHelp(std::string_view command_text) {
+  std::string rest(command_text);
+  if (std::size_t at = rest.find(kPatternSwitch); at != std::string::npos) {
+    std::size_t start = at + kPatternSwitch.size();
+    // What follows the value is a blank or nothing, and "=" ends what stands before it, so
+    // taking the value out cannot join a "/H" or "/?" that was not there.
+    rest.erase(start, rest.find(' ', start) - start);
+  }
+  return rest.find("/?") != std::string::npos || rest.find("/H") != std::string::npos;
+}
+
+std::optional<std::string> StrayWord(std::string_view tail) {
+  std::string_view text = CutTail(tail);
+  while (!text.empty()) {
+    std::size_t end = text.find(' ');
+    std::string_view word = text.substr(0, end);
+    if (!word.empty() && !word.starts_with('/')) return std::string(word);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace vestralo

@@ -40,7 +40,8 @@ void Console::DirectLineEnd() { PutLineEnd(); }
 
 void Console::Flush() {
   if (held_.empty()) return;
-  platform_.WriteStdout(held_);
+  int error = platform_.WriteStdout(held_);
+  if (lost_error_ == 0) lost_error_ = error;
   held_.clear();
 }
 

@@ -5,11 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "fax/report.h"
 #include "platform/platform.h"
 
 namespace vestralo {
-
-enum class Ending { LineEnd, SameLine };
 
 /// `Screen` when standard output is a terminal, else `Stream`; fixed at the start of the run.
 enum class OutputKind { Screen, Stream };
@@ -28,13 +27,15 @@ class Console {
   void PrintText(std::string_view text, Ending ending);
   /// Prints the number's text and one blank as one item, on the same line.
   void PrintNumber(float number);
-  /// Writes the bytes as they stand, with no fit rule: the break text, the key prompt and the
-  /// fatal message.
+  /// Writes the bytes right after what stands on the line, with no fit rule (no line end before
+  /// them, whatever the column): the break text, the key prompt and the fatal message.
   void WriteDirect(std::string_view bytes);
   /// A line end written the same way.
   void DirectLineEnd();
   /// Hands all held output to standard output.
   void Flush();
+  /// The errno of the first write to standard output that lost output, 0 while none did.
+  int lost_error() const { return lost_error_; }
 
  private:
   void Put(std::string_view bytes);
@@ -47,6 +48,7 @@ class Console {
   int screen_column_ = 0;  // where the cursor stands on its row, for the wrap past column 80
   std::string held_;
   std::int64_t held_since_ = 0;
+  int lost_error_ = 0;
 };
 
 }  // namespace vestralo

@@ -1,24 +1,33 @@
-// Options in the host's style: leading words that begin with "-".
+// Options in the host's style: words that begin with "-", wherever they stand up to "--". The
+// usage text is made from the same table that reads them, so the two cannot drift apart.
 #pragma once
 
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "run/run_context.h"
+#include "run/run_options.h"
 
 namespace vestralo {
 
 struct HostOptions {
   bool help = false;     // -h, --help, -?
   bool version = false;  // --version
-  RunOptions run;        // -n, --dry-run, --verify
-  std::string unknown;   // the first word that is no host option, when there is one
-  std::string tail;      // the words after the options, joined by single blanks
+  RunOptions run;        // -n, --dry-run, --verify, --journal FILE
+  std::string undo;      // --undo FILE: the journal to undo instead of a run
+  std::string error;     // what is wrong with the first bad option word, when there is one
+  std::string tail;      // the words that are no options, joined by single blanks
 };
 
-/// Takes the host options off the front of the words; "--" ends them. Every leading word is
-/// read before any of them acts, so one unknown word makes the whole line an error.
+/// Takes the host options out of the words; "--" ends them, and every word after it is command
+/// text. Every word is read before any option acts, so one bad word makes the whole line an
+/// error. An option that takes an argument takes the next word, or what follows its "=".
 HostOptions ReadHostOptions(std::span<const std::string_view> words);
+
+/// The host usage text for --help, with "\n" line ends.
+std::string HostUsage();
+
+/// The one line of --version, with its line end.
+std::string VersionLine();
 
 }  // namespace vestralo

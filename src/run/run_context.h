@@ -1,38 +1,44 @@
-// Everything one run works with, made once at its start.
+// Everything one run works with, made once at its start, and the report that the fax steps
+// print and check for a break through.
 #pragma once
 
-#include "files/byte_channel.h"
-#include "files/directory_search.h"
-#include "files/path_resolver.h"
+#include "fax/report.h"
+#include "files/file_services.h"
 #include "platform/platform.h"
 #include "run/console.h"
 #include "run/run_control.h"
 
 namespace vestralo {
 
-/// What the host options ask of the run.
-struct RunOptions {
-  bool dry_run = false;  // open every file read-only and write nothing
-  bool verify = false;   // adopt only what the image data confirms as 2-D coded
-};
+class RunContext final : public Report {
+ public:
+  explicit RunContext(Platform& host)
+      : files_(host), console_(host), control_(host, console_, files_.channels) {}
 
-struct RunContext {
-  RunContext(Platform& host, RunOptions run_options)
-      : platform(host),
-        resolver(host),
-        console(host),
-        channels(host, resolver),
-        control(host, console, channels),
-        search(host, resolver),
-        options(run_options) {}
+  void Print(std::string_view text, Ending ending) override {
+    control_.StepCheck();
+    console_.PrintText(text, ending);
+  }
+  /// Prints the number's text and one blank as one item, on the same line, after the check.
+  void PrintNumber(float number) {
+    control_.StepCheck();
+    console_.PrintNumber(number);
+  }
+  FileServices& FileCall() override {
+    control_.StepCheck();
+    return files_;
+  }
+  void CheckBreak() override { control_.StepCheck(); }
 
-  Platform& platform;
-  PathResolver resolver;
-  Console console;
-  ChannelTable channels;
-  RunControl control;
-  DirectorySearch search;
-  RunOptions options;
+  RunControl& control() { return control_; }
+
+ private:
+  void HoldBreaks() override { control_.HoldBreaks(); }
+  void ReleaseBreaks() override { control_.ReleaseBreaks(); }
+
+  FileServices files_;
+  Console console_;
+  RunControl control_;
 };
 
 }  // namespace vestralo

@@ -2,13 +2,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
+#include "base/run_error.h"
 #include "files/byte_channel.h"
 #include "platform/platform.h"
 #include "run/console.h"
-#include "run/run_error.h"
 
 namespace vestralo {
+
+/// Thrown to end the run; the end-of-run sequence follows.
+struct RunEnded {};
 
 class RunControl {
  public:
@@ -24,28 +28,25 @@ class RunControl {
   void EnterErrorReport(const RunError& error);
 
   /// The break check made before every step: a pending break request ends the run with
-  /// "*Break*" right after what stands on the line, and exit code 0.
+  /// "*Break*" right after what stands on the line, and exit code 0. While breaks are held, a
+  /// request waits.
   void StepCheck();
-  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0.
+  void HoldBreaks() { ++shields_; }
+  void ReleaseBreaks() { --shields_; }
+  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0. A
+  /// pending break request is taken first, as before every step.
   [[noreturn]] void EndRun(int code);
   [[noreturn]] void EndRun();
 
-  /// The end of the run, whichever way it was reached: closes every channel, asks for a key
-  /// after a break or a fatal error on a terminal, writes out the console. Returns the exit
-  /// code.
+  /// The end of the run, whichever way it was reached: closes every channel, says the error
+  /// that ended the run on standard error, asks for a key after a break or a fatal error on a
+  /// terminal, writes out the console and says on standard error when the report was lost.
+  /// Returns the exit code.
   int Finish();
 
-  /// While one is held, a break request waits: the header rewrite is never split.
-  class BreakShield {
-   public:
-    explicit BreakShield(RunControl& control) : control_(control) { ++control_.shields_; }
-    ~BreakShield() { --control_.shields_; }
-    BreakShield(const BreakShield&) = delete;
-    BreakShield& operator=(const BreakShield&) = delete;
-
-   private:
-    RunControl& control_;
-  };
+  /// Writes the words on standard error, with the host path concerned where there is one, once
+  /// the report printed so far is out.
+  void Tell(std::string_view path, std::string_view words);
 
  private:
   [[noreturn]] void FatalPath(const RunError& error);
@@ -60,6 +61,7 @@ class RunControl {
   bool ending_ = false;
   int exit_code_ = 0;
   int shields_ = 0;
+  std::optional<RunError> failure_;  // the first error that ended the run
 };
 
 }  // namespace vestralo

@@ -1,15 +1,21 @@
 #include "run/run_driver.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fax/adoption.h"
-#include "fax/adoption_gate.h"
 #include "fax/age_filter.h"
 #include "fax/classifier.h"
+#include "fax/journal.h"
+#include "fax/verify_gate.h"
 #include "run/command_text.h"
+#include "run/run_context.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -24,113 +30,118 @@ constexpr std::array<std::string_view, 6> kHelp = {
     "have fun",
 };
 
-void Print(RunContext& run, std::string_view text, Ending ending) {
-  run.control.StepCheck();
-  run.console.PrintText(text, ending);
+// The error that a failed allocation raises.
+const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
+
+// The search passes over a directory that it cannot list, and the run ends normally; the user
+// still learns why nothing was checked.
+void SayUnlisted(RunControl& control, const DirectorySearch& search) {
+  const DirectorySearch::Unlisted& unlisted = search.unlisted();
+  if (unlisted.error == 0) return;
+  std::string why = unlisted.error == ENOENT || unlisted.error == ENOTDIR
+                        ? "no such directory"
+                        : std::string(std::strerror(unlisted.error));
+  control.Tell(unlisted.host_path, why + "; no file was checked");
 }
 
-void CheckFile(RunContext& run, const FileName& file) {
-  RunControl& control = run.control;
-  control.StepCheck();
-  Print(run, " Checking ", Ending::SameLine);
-  Print(run, file.name, Ending::LineEnd);
-  control.StepCheck();
+void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options,
+               Journal* journal) {
+  run.Print(" Checking ", Ending::SameLine);
+  run.Print(file.name, Ending::LineEnd);
   std::vector<std::uint8_t> sample;
-  Verdict verdict = Classify(run, file, run.options.verify ? &sample : nullptr);
-  control.StepCheck();
+  Verdict verdict = Classify(run, file, options.verify ? &sample : nullptr);
   if (verdict != Verdict::Coded2D) return;
-  if (run.options.verify && !ConfirmCoding(run, sample)) return;
-  Adopt(run, file);
+  if (options.verify && !ConfirmCoding(run, sample)) return;
+  Adopt(run, file, options.dry_run, journal);
 }
 
-void Steps(RunContext& run, std::string_view tail) {
-  RunControl& control = run.control;
-  control.StepCheck();
+void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Journal* journal) {
+  RunControl& control = run.control();
   control.OnError();
-  control.StepCheck();
   std::string date_buffer = "DD/MM/YY HH:MM:SS ";
-  Print(run, "", Ending::LineEnd);
-  Print(run, kBanner, Ending::LineEnd);
-  Print(run, "", Ending::LineEnd);
-  control.StepCheck();
+  run.Print("", Ending::LineEnd);
+  run.Print(kBanner, Ending::LineEnd);
+  run.Print("", Ending::LineEnd);
   std::string command = CommandText(tail);
 
-  control.StepCheck();
-  if (command.find("/?") != std::string::npos || command.find("/H") != std::string::npos) {
-    for (std::string_view line : kHelp) Print(run, line, Ending::LineEnd);
-    control.StepCheck();
+  if (AsksForHelp(command)) {
+    for (std::string_view line : kHelp) run.Print(line, Ending::LineEnd);
     control.EndRun();
   }
-  control.StepCheck();
   std::string pattern = SwitchValue(command, "/F=").value_or("*.fax");
-  control.StepCheck();
   AgeFilter age_filter;
   if (std::optional<std::string> days = SwitchValue(command, "/D=")) {
-    control.StepCheck();
     age_filter.SetAgeLimit(*days);
-    Print(run, " Checking all ", Ending::SameLine);
-    Print(run, pattern, Ending::SameLine);
-    Print(run, " since ", Ending::SameLine);
-    Print(run, *days, Ending::SameLine);
-    Print(run, " days", Ending::LineEnd);
+    run.Print(" Checking all ", Ending::SameLine);
+    run.Print(pattern, Ending::SameLine);
+    run.Print(" since ", Ending::SameLine);
+    run.Print(*days, Ending::SameLine);
+    run.Print(" days", Ending::LineEnd);
   } else {
-    Print(run, " Checking ", Ending::SameLine);
-    Print(run, pattern, Ending::LineEnd);
+    run.Print(" Checking ", Ending::SameLine);
+    run.Print(pattern, Ending::LineEnd);
   }
-  control.StepCheck();
-  FileName file = run.search.FirstName(pattern);
+  DirectorySearch& search = run.FileCall().search;
+  FoundFile file = search.FirstName(pattern);
+  SayUnlisted(control, search);
 
   for (;;) {
-    control.StepCheck();
     if (file.name.empty()) {
-      Print(run, "", Ending::LineEnd);
-      Print(run, "have fun", Ending::LineEnd);
-      control.StepCheck();
+      run.Print("", Ending::LineEnd);
+      run.Print("have fun", Ending::LineEnd);
       control.EndRun();
     }
-    Print(run, "", Ending::LineEnd);
-    control.StepCheck();
-    if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file);
-    control.StepCheck();
-    file = run.search.NextName();
+    if (journal == nullptr || !journal->Holds(run.FileCall().resolver, file)) {
+      run.Print("", Ending::LineEnd);
+      if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options, journal);
+    }
+    file = run.FileCall().search.NextName();
   }
 }
 
 // Every error ends here: "Error #", the number and " occured" on the current line, and the
 // number as exit code. An error raised while this runs takes the fatal path.
 void ErrorReport(RunContext& run, const RunError& error) {
-  run.control.EnterErrorReport(error);
+  RunControl& control = run.control();
+  control.EnterErrorReport(error);
   try {
-    run.control.StepCheck();
-    auto number = static_cast<float>(run.control.ErrorNumber());
-    Print(run, "Error #", Ending::SameLine);
-    run.control.StepCheck();
-    run.console.PrintNumber(number);
-    Print(run, " occured", Ending::LineEnd);
-    run.control.StepCheck();
-    run.control.EndRun(static_cast<int>(number));
+    auto number = static_cast<float>(control.ErrorNumber());
+    run.Print("Error #", Ending::SameLine);
+    run.PrintNumber(number);
+    run.Print(" occured", Ending::LineEnd);
+    control.EndRun(static_cast<int>(number));
   } catch (const RunError& again) {
-    run.control.EnterErrorReport(again);
+    control.EnterErrorReport(again);
   } catch (const std::bad_alloc&) {
-    run.control.EnterErrorReport({14, nullptr});
+    control.EnterErrorReport(kOutOfStringSpace);
   }
 }
 
 }  // namespace
 
-int RunProgram(Platform& platform, std::string_view command_tail, RunOptions options) {
-  RunContext run(platform, options);
+int RunProgram(Platform& platform, std::string_view command_tail, const RunOptions& options) {
+  // The journal is opened before the report starts, so that a run that could not be undone
+  // never begins. A dry run writes none.
+  std::string problem;
+  std::optional<Journal> journal = options.journal.empty() || options.dry_run
+                                       ? std::nullopt
+                                       : Journal::Open(platform, options.journal, problem);
+  if (!problem.empty()) {
+    platform.WriteStderr(UserMessage(options.journal, problem + "; no file was touched"));
+    return kJournalUnusable;
+  }
+  RunContext run(platform);
   try {
     try {
-      Steps(run, command_tail);
+      Steps(run, command_tail, options, journal ? &*journal : nullptr);
     } catch (const RunError& error) {
       ErrorReport(run, error);
     } catch (const std::bad_alloc&) {
-      ErrorReport(run, {14, nullptr});
+      ErrorReport(run, kOutOfStringSpace);
     }
   } catch (const RunEnded&) {
   }
-  return run.control.Finish();
+  return run.control().Finish();
 }
 
 }  // namespace vestralo

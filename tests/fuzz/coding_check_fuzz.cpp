@@ -8,7 +8,7 @@
 #include <limits>
 #include <span>
 
-#include "fax/coding_check.h"
+#include "fax/t4/coding_check.h"
 #include "fuzz_check.h"
 
 namespace {

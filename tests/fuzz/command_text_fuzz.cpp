@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "files/dos_name.h"
+#include "base/ascii.h"
 #include "fuzz_check.h"
 #include "fuzz_platform.h"
 #include "run/command_text.h"
@@ -34,7 +34,7 @@ void CheckCommandText(std::string_view tail, const std::string& text) {
   FUZZ_CHECK(text.empty() || text[0] != ' ');
   for (char c : text) FUZZ_CHECK(c < 'a' || c > 'z');
   // Raising a-z is the only change: the text is a raised piece of the tail.
-  FUZZ_CHECK(vestralo::RaisedName(tail).find(text) != std::string::npos);
+  FUZZ_CHECK(vestralo::ToUpperAscii(tail).find(text) != std::string::npos);
 }
 
 void CheckSwitch(const std::string& text, std::string_view name) {
@@ -59,19 +59,38 @@ std::vector<std::string_view> SplitAtBlanks(std::string_view line) {
   }
 }
 
-// The words split at every blank join back into the line, so the tail must be the line from the
-// first word after the options on.
-void CheckHostOptions(std::string_view line, const std::vector<std::string_view>& words,
+// Options count wherever they stand up to "--"; every other word, joined by blanks in its order,
+// is the tail. --journal and --undo take the next word or what follows their "=", and --undo
+// goes with neither --journal nor a tail.
+void CheckHostOptions(const std::vector<std::string_view>& words,
                       const vestralo::HostOptions& options) {
-  std::size_t taken = 0;
-  std::size_t tail_start = 0;
-  bool help = false, version = false, dry_run = false, verify = false;
-  std::string_view unknown;
-  while (taken < words.size() && words[taken].starts_with('-')) {
-    std::string_view word = words[taken++];
-    tail_start += word.size() + 1;
-    if (word == "--") break;
-    if (word == "-h" || word == "--help" || word == "-?") {
+  std::string tail;
+  bool ended = false, any_word = false;
+  bool help = false, version = false, dry_run = false, verify = false, unknown = false;
+  std::string journal, undo;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    std::string_view word = words[i];
+    std::string* file = nullptr;
+    if (!ended && (word.starts_with("--journal") || word.starts_with("--undo"))) {
+      std::string_view name = word.starts_with("--journal") ? "--journal" : "--undo";
+      std::string_view rest = word.substr(name.size());
+      if (rest.empty() || rest.starts_with('=')) {
+        file = name == "--journal" ? &journal : &undo;
+        word = rest.empty() ? (i + 1 < words.size() ? words[++i] : "") : rest.substr(1);
+      }
+    }
+    if (file != nullptr) {
+      if (word.empty())
+        unknown = true;
+      else
+        *file = word;
+    } else if (ended || !word.starts_with('-')) {
+      if (any_word) tail += ' ';
+      tail += word;
+      any_word = true;
+    } else if (word == "--") {
+      ended = true;
+    } else if (word == "-h" || word == "--help" || word == "-?") {
       help = true;
     } else if (word == "--version") {
       version = true;
@@ -79,23 +98,29 @@ void CheckHostOptions(std::string_view line, const std::vector<std::string_view>
       dry_run = true;
     } else if (word == "--verify") {
       verify = true;
-    } else if (unknown.empty()) {
-      unknown = word;
+    } else {
+      unknown = true;
     }
   }
-  FUZZ_CHECK(options.tail == (taken == words.size() ? "" : line.substr(tail_start)));
+  if (!undo.empty() && (!journal.empty() || any_word)) unknown = true;
+  FUZZ_CHECK(options.tail == tail);
   FUZZ_CHECK(options.help == help && options.version == version);
   FUZZ_CHECK(options.run.dry_run == dry_run && options.run.verify == verify);
-  FUZZ_CHECK(options.unknown == unknown);
+  FUZZ_CHECK(options.run.journal == journal && options.undo == undo);
+  FUZZ_CHECK(options.error.empty() == !unknown);
 }
 
-// The help is shown exactly when the command text holds "/?" or "/H"; otherwise the run ends
-// normally or with an error that one of the switches caused.
+// The help is shown exactly when the command text holds "/?" or "/H" outside the value of the
+// first "/F="; otherwise the run ends normally or with an error that one of the switches caused.
 void CheckRun(const std::string& tail, vestralo::RunOptions run_options) {
   static EmptyPlatform platform;
   platform.out.clear();
   std::string text = vestralo::CommandText(tail);
-  bool help = text.find("/?") != std::string::npos || text.find("/H") != std::string::npos;
+  std::string outside = text;
+  if (std::optional<std::string> pattern = vestralo::SwitchValue(text, "/F=")) {
+    outside.erase(text.find("/F=") + 3, pattern->size());
+  }
+  bool help = outside.find("/?") != std::string::npos || outside.find("/H") != std::string::npos;
   int code = vestralo::RunProgram(platform, tail, run_options);
   // The command text is raised, so no echo of it can hold these lower-case words.
   FUZZ_CHECK((platform.out.find("optional switches") != std::string::npos) == help);
@@ -132,7 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<std::string_view> words = SplitAtBlanks(line);
   vestralo::HostOptions options = vestralo::ReadHostOptions(words);
-  CheckHostOptions(line, words, options);
-  CheckRun(options.tail, options.run);
+  CheckHostOptions(words, options);
+  // A journal at a fuzzed path would be made on the host: the journal has tests of its own.
+  vestralo::RunOptions run = options.run;
+  run.journal.clear();
+  CheckRun(options.tail, run);
   return 0;
 }

@@ -3,8 +3,6 @@
 // that the target names.
 #pragma once
 
-#include <signal.h>
-
 #include <string>
 #include <string_view>
 
@@ -12,29 +10,19 @@
 
 namespace vestralo::fuzz {
 
-// The platform makes SIGINT the program's break key. The fuzzer's own handler is saved before
-// and put back after, so that Ctrl+C still stops a fuzzing session.
-class KeptInterrupt {
- protected:
-  KeptInterrupt() { sigaction(SIGINT, nullptr, &saved_); }
-  void Restore() { sigaction(SIGINT, &saved_, nullptr); }
-
- private:
-  struct sigaction saved_ = {};
-};
-
-class FuzzPlatform : private KeptInterrupt, public PosixPlatform {
+class FuzzPlatform : public PosixPlatform {
  public:
   explicit FuzzPlatform(std::string working_directory)
-      : working_directory_(std::move(working_directory)) {
-    Restore();
-  }
+      : working_directory_(std::move(working_directory)) {}
 
   std::string out;  // everything written to standard output
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
-  void WriteStdout(std::string_view bytes) override { out += bytes; }
+  int WriteStdout(std::string_view bytes) override {
+    out += bytes;
+    return 0;
+  }
   bool TakeBreakRequest() override { return false; }
   std::string WorkingDirectory(int& error) override {
     error = 0;

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/number_from_text.h"
+#include "base/run_error.h"
 #include "fuzz_check.h"
-#include "run/number_from_text.h"
-#include "run/run_error.h"
 
 namespace {
 

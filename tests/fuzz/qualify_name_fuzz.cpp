@@ -12,10 +12,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
+#include "base/run_error.h"
 #include "files/dos_name.h"
 #include "files/qualify_name.h"
 #include "fuzz_check.h"
-#include "run/run_error.h"
 
 namespace {
 
@@ -90,13 +91,13 @@ bool IsValidShortName(std::string_view name) {
 void CheckShortNames(std::string_view name, std::string_view other) {
   FUZZ_CHECK(vestralo::IsShortName(name) == IsValidShortName(name));
   if (!IsValidShortName(name)) return;
-  std::string raised = vestralo::RaisedName(name);
+  std::string raised = vestralo::ToUpperAscii(name);
   FUZZ_CHECK(NamePattern("*.*").Matches(raised));
   FUZZ_CHECK(NamePattern("*").Matches(raised) == (name.find('.') == std::string_view::npos));
   FUZZ_CHECK(NamePattern(name).Matches(raised));
   FUZZ_CHECK(NamePattern(raised).Matches(name));
   if (IsValidShortName(other)) {
-    FUZZ_CHECK(NamePattern(other).Matches(raised) == (vestralo::RaisedName(other) == raised));
+    FUZZ_CHECK(NamePattern(other).Matches(raised) == (vestralo::ToUpperAscii(other) == raised));
   }
 }
 
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!other_drive && (directory || !relative));
     CheckQualified(qualified, prefix, limit);
     if (vestralo::IsShortName(text)) {
-      FUZZ_CHECK(qualified.text == prefix + vestralo::RaisedName(text) && !qualified.wildcard);
+      FUZZ_CHECK(qualified.text == prefix + vestralo::ToUpperAscii(text) && !qualified.wildcard);
     }
   } catch (const vestralo::RunError& error) {
     FUZZ_CHECK(error.number == 64 || error.number == 68);

@@ -29,9 +29,9 @@ int FaultPlatform::ListDirectory(const std::string& host_path, std::vector<DirEn
   return PosixPlatform::ListDirectory(host_path, entries);
 }
 
-int FaultPlatform::Exists(const std::string& host_path) {
+int FaultPlatform::LookUp(const std::string& host_path) {
   if (const Fault* fault = Hit(Call::Exists, host_path)) return fault->error;
-  return PosixPlatform::Exists(host_path);
+  return PosixPlatform::LookUp(host_path);
 }
 
 int FaultPlatform::Open(const std::string& host_path, Access access, int& handle) {
@@ -71,6 +71,11 @@ int FaultPlatform::Close(int handle) {
   const Fault* fault = Hit(Call::Close, "");
   int error = PosixPlatform::Close(handle);
   return fault != nullptr ? fault->error : error;
+}
+
+int FaultPlatform::AppendDurably(int handle, std::string_view bytes) {
+  if (const Fault* fault = Hit(Call::AppendDurably, "")) return fault->error;
+  return PosixPlatform::AppendDurably(handle, bytes);
 }
 
 }  // namespace vestralo::test

@@ -10,7 +10,7 @@
 
 namespace vestralo::test {
 
-enum class Call { Open, ReadAt, WriteAt, Close, FileStamp, ListDirectory, Exists };
+enum class Call { Open, ReadAt, WriteAt, Close, FileStamp, ListDirectory, Exists, AppendDurably };
 
 struct Fault {
   Call call;
@@ -29,17 +29,21 @@ class FaultPlatform : public PosixPlatform {
   std::vector<Fault> faults;
   /// Called before every file call, with the call and its path (empty for calls on a handle).
   std::function<void(Call, const std::string&)> before;
-  std::string out;               // everything written to standard output
-  std::vector<std::string> log;  // "open PATH", "write OFFSET BYTE", "close"
+  std::string out;  // everything written to standard output
+  // "open-read PATH" ("open-write PATH" for a read-write open), "write POSITION BYTE", "close"
+  std::vector<std::string> log;
   bool break_at_next_check = false;
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
-  void WriteStdout(std::string_view bytes) override { out += bytes; }
+  int WriteStdout(std::string_view bytes) override {
+    out += bytes;
+    return 0;
+  }
   bool TakeBreakRequest() override;
   std::string WorkingDirectory(int& error) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
-  int Exists(const std::string& host_path) override;
+  int LookUp(const std::string& host_path) override;
   int Open(const std::string& host_path, Access access, int& handle) override;
   int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
              std::size_t& moved) override;
@@ -47,13 +51,14 @@ class FaultPlatform : public PosixPlatform {
               std::size_t& moved) override;
   int FileStamp(int handle, DosStamp& stamp) override;
   int Close(int handle) override;
+  int AppendDurably(int handle, std::string_view bytes) override;
 
  private:
   /// Counts the call and returns the fault that hits it, if any.
   const Fault* Hit(Call call, const std::string& path);
 
   std::string working_directory_;
-  int counts_[7] = {};
+  int counts_[8] = {};
 };
 
 }  // namespace vestralo::test

@@ -65,6 +65,8 @@ bool ProgramProcess::CatchesInterrupt() const {
 
 void ProgramProcess::Signal(int signal) { child_->Signal(signal); }
 
+bool ProgramProcess::Ended() const { return child_->Ended(); }
+
 ProgramResult ProgramProcess::Wait(std::chrono::seconds guard) {
   child_->Release();
   auto deadline = std::chrono::steady_clock::now() + guard;

@@ -36,6 +36,8 @@ class ProgramProcess {
   /// Whether the program has a handler for SIGINT now.
   bool CatchesInterrupt() const;
   void Signal(int signal);
+  /// Whether the program has ended (it is not reaped yet).
+  bool Ended() const;
   /// The program, to hold a traced one at its system calls.
   Child& child() { return *child_; }
   /// Waits for the end: the output, and the exit code (128 + the signal for a killed program).

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "fax/t4_codes.h"
-#include "fax/t4_decoder.h"
+#include "fax/t4/codes.h"
+#include "fax/t4/decoder.h"
 
 namespace vestralo::test {
 

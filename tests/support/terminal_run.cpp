@@ -84,6 +84,10 @@ bool TerminalRun::WaitForKeyRead() {
   return WaitUntil([&] { return (Settings().c_lflag & ICANON) == 0; });
 }
 
+void TerminalRun::ReadShown() {
+  if (!ended_) ReadSome(0);
+}
+
 void TerminalRun::Interrupt() { child_->Signal(SIGINT); }
 
 bool TerminalRun::WaitForKeyWait() {

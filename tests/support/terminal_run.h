@@ -38,6 +38,9 @@ class TerminalRun {
   bool WaitForShown(std::string_view text);
   /// Waits until the program reads the terminal key by key, with canonical mode off.
   bool WaitForKeyRead();
+  /// Reads what the terminal is shown by now, without waiting: for a test that holds a traced
+  /// program, which would stop in a write to a full terminal.
+  void ReadShown();
   /// Reads what the terminal is shown until the test holds; false when the program ended or the
   /// guard time ran out first.
   bool WaitUntil(const std::function<bool()>& done);

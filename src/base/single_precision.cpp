@@ -1,8 +1,8 @@
-#include "run/single_precision.h"
+#include "base/single_precision.h"
 
 #include <cmath>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 
@@ -14,7 +14,7 @@ constexpr double kOverflowFrom = 0x1.ffffffp127;
 }  // namespace
 
 float ToSingle(double value) {
-  if (std::isnan(value) || std::fabs(value) >= kOverflowFrom) RaiseError(6);
+  if (std::isnan(value) || std::fabs(value) >= kOverflowFrom) RaiseError(ErrorNumber::Overflow);
   return static_cast<float>(value);
 }
 

@@ -1,8 +1,8 @@
-#include "fax/adoption_gate.h"
+#include "fax/verify_gate.h"
 
 #include <string_view>
 
-#include "fax/coding_check.h"
+#include "fax/t4/coding_check.h"
 
 namespace vestralo {
 
@@ -25,14 +25,11 @@ std::string_view NotAdoptedText(CodingCheck check) {
 
 }  // namespace
 
-bool ConfirmCoding(RunContext& run, std::span<const std::uint8_t> sample) {
-  run.control.StepCheck();
+bool ConfirmCoding(Report& report, std::span<const std::uint8_t> sample) {
   CodingCheck check = CheckCoding(sample);
   if (check == CodingCheck::Confirmed) return true;
-  run.control.StepCheck();
-  run.console.PrintText("", Ending::LineEnd);
-  run.control.StepCheck();
-  run.console.PrintText(NotAdoptedText(check), Ending::LineEnd);
+  report.Print("", Ending::LineEnd);
+  report.Print(NotAdoptedText(check), Ending::LineEnd);
   return false;
 }
 

@@ -5,7 +5,7 @@
 
 namespace vestralo {
 
-struct FileName {
+struct FoundFile {
   std::string name;       // the 8.3 name, as the report prints it
   std::string directory;  // where the search found it, in the "\dir\dir" form
 };

@@ -1,11 +1,11 @@
-#include "fax/t4_decoder.h"
+#include "fax/t4/decoder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-#include "fax/t4_codes.h"
+#include "fax/t4/codes.h"
 
 namespace vestralo::t4 {
 

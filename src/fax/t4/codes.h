@@ -1,6 +1,6 @@
 // The code tables of ITU-T Recommendation T.4 (Group 3 facsimile): the run-length codes of
 // one-dimensional (MH) coding, the mode codes of two-dimensional (MR) coding, and the scan line
-// widths of the recommendation. The decoder of t4_decoder.h reads through these tables only.
+// widths of the recommendation. The decoder of decoder.h reads through these tables only.
 #pragma once
 
 #include <algorithm>
@@ -99,7 +99,7 @@ struct ModeEntry {
 inline constexpr int kModeLookupBits = 7;
 
 namespace detail {
-// Built at compile time from the tables above (t4_codes.cpp); entry i holds the codeword that
+// Built at compile time from the tables above (codes.cpp); entry i holds the codeword that
 // the bits of i (first bit most significant) start with.
 extern const std::array<RunEntry, std::size_t{1} << kRunLookupBits> kWhiteRunLookup;
 extern const std::array<RunEntry, std::size_t{1} << kRunLookupBits> kBlackRunLookup;

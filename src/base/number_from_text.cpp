@@ -1,4 +1,4 @@
-#include "run/number_from_text.h"
+#include "base/number_from_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "run/run_error.h"
+#include "base/ascii.h"
+#include "base/run_error.h"
 
 namespace vestralo {
 
@@ -19,24 +20,22 @@ constexpr int kExponentCap = 32767;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // The "&" forms: no white space is skipped, and the digits form a 32-bit value that reads as a
 // 16-bit one while its upper half is zero, unless a "&" follows it.
 double ReadBased(std::string_view text) {
   std::size_t i = 1;
   unsigned base = 8;
-  if (i < text.size() && Upper(text[i]) == 'H') {
+  if (i < text.size() && ToUpperAscii(text[i]) == 'H') {
     base = 16;
     ++i;
-  } else if (i < text.size() && Upper(text[i]) == 'O') {
+  } else if (i < text.size() && ToUpperAscii(text[i]) == 'O') {
     ++i;
   }
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::uint32_t value = 0;
   for (; i < text.size(); ++i) {
-    char c = Upper(text[i]);
+    char c = ToUpperAscii(text[i]);
     unsigned digit;
     if (IsDigit(c)) {
       digit = static_cast<unsigned>(c - '0');
@@ -66,7 +65,7 @@ class DecimalReader {
     }
     ReadMantissa();
     SkipBlanks();
-    if (Upper(At()) == 'E' || Upper(At()) == 'D') {
+    if (ToUpperAscii(At()) == 'E' || ToUpperAscii(At()) == 'D') {
       has_exponent_ = true;
       ++i_;
       ReadExponent();
@@ -132,7 +131,7 @@ class DecimalReader {
     if (kept_ == 0) return 0.0;  // no non-zero digit: +0 whatever the sign
     std::string digits = mantissa_ + "e" + std::to_string(scale_ + exponent_);
     double value = std::strtod(digits.c_str(), nullptr);
-    if (std::isinf(value)) RaiseError(6);
+    if (std::isinf(value)) RaiseError(ErrorNumber::Overflow);
     return negative_ ? -value : value;
   }
 
@@ -154,7 +153,7 @@ class DecimalReader {
       default:
         break;
     }
-    if (!fits) RaiseError(13);
+    if (!fits) RaiseError(ErrorNumber::TypeMismatch);
   }
 
   std::string_view text_;

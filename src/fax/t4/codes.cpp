@@ -1,4 +1,4 @@
-#include "fax/t4_codes.h"
+#include "fax/t4/codes.h"
 
 #include <cstddef>
 

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <span>
 
-#include "run/run_context.h"
+#include "fax/report.h"
 
 namespace vestralo {
 
 /// Whether the sampled bytes of a file found 2-D coded confirm it as such. When they do not,
 /// prints why, in place of the adoption's lines.
-bool ConfirmCoding(RunContext& run, std::span<const std::uint8_t> sample);
+bool ConfirmCoding(Report& report, std::span<const std::uint8_t> sample);
 
 }  // namespace vestralo

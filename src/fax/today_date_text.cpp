@@ -1,4 +1,4 @@
-#include "run/today_date_text.h"
+#include "fax/today_date_text.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
-#include "fax/coding_check.h"
+#include "fax/t4/coding_check.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-#include "fax/t4_decoder.h"
+#include "fax/t4/decoder.h"
 
 namespace vestralo {
 

@@ -1,0 +1,64 @@
+#include "files/host_error.h"
+
+#include <array>
+#include <cerrno>
+#include <initializer_list>
+
+namespace vestralo {
+
+namespace {
+
+using enum HostCall;
+using enum ErrorNumber;
+
+constexpr unsigned Calls(std::initializer_list<HostCall> calls) {
+  unsigned mask = 0;
+  for (HostCall call : calls) mask |= 1U << static_cast<unsigned>(call);
+  return mask;
+}
+
+constexpr unsigned kEveryCall = ~0U;
+
+struct Row {
+  int host_error;
+  ErrorNumber number;
+  unsigned calls;  // the calls in which the errno means that number
+};
+
+constexpr std::array<Row, 20> kRows = {{
+    // The critical errors.
+    {EROFS, PermissionDenied, kEveryCall},   // write-protected disk
+    {ENXIO, DeviceUnavailable, kEveryCall},  // unknown unit
+    {ENODEV, DeviceUnavailable, kEveryCall},
+    {ENOMEDIUM, DiskNotReady, kEveryCall},      // drive not ready
+    {EMEDIUMTYPE, DiskMediaError, kEveryCall},  // unknown media type
+    {EIO, DeviceIoError, kEveryCall},           // general failure
+    {EREMOTEIO, DeviceIoError, kEveryCall},
+    {EUCLEAN, DeviceIoError, kEveryCall},
+    {ESTALE, DeviceIoError, kEveryCall},
+    {ENOTCONN, DeviceIoError, kEveryCall},
+    {ETIMEDOUT, DeviceIoError, kEveryCall},
+    // The ordinary failures.
+    {ENOSPC, DiskFull, Calls({Write, Close})},
+    {EDQUOT, DiskFull, Calls({Write, Close})},
+    {EFBIG, DiskFull, Calls({Write, Close})},
+    {EMFILE, TooManyFiles, Calls({Open, List})},
+    {ENFILE, TooManyFiles, Calls({Open, List})},
+    {ENOMEM, OutOfMemory, Calls({Open, List})},
+    {EWOULDBLOCK, PermissionDenied,
+     Calls({Open, Read, Write, Close})},  // a lock another process holds
+    {ENOTDIR, PathNotFound, Calls({Open})},
+    {ENOENT, FileNotFound, Calls({Open})},
+}};
+
+}  // namespace
+
+std::optional<ErrorNumber> HostErrorNumber(int host_error, HostCall call) {
+  for (const Row& row : kRows) {
+    if (row.host_error == host_error && (row.calls & Calls({call})) != 0) return row.number;
+  }
+  if (call == List || call == DateTime) return std::nullopt;
+  return PathFileAccessError;
+}
+
+}  // namespace vestralo

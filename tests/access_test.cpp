@@ -1,0 +1,139 @@
+// What the user may not do: a file it cannot write, a directory it cannot read or search. As
+// root only the owner write bit refuses a write, and the program refuses it itself; as an
+// ordinary user (tests/run_unprivileged.sh) the kernel refuses too, and the report, the error
+// number and the files must come out the same.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+const std::string kPlain(40, 'x');
+
+// The report of a run over one A.FAX whose write is refused.
+std::string RefusedReport(bool dry_run) {
+  return BannerLines() +
+         Lines({" Checking *.fax", "", " Checking A.FAX", "",
+                dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
+                "Error # 75  occured"});
+}
+
+std::vector<std::string> Words(bool dry_run) {
+  return dry_run ? std::vector<std::string>{"-n"} : std::vector<std::string>{};
+}
+
+TEST(Access, FileWithoutTheOwnerWriteBitIsRefusedWith75) {
+  for (bool dry_run : {false, true}) {
+    TempDir dir;
+    dir.Write("A.FAX", kPlain);
+    chmod((dir / "A.FAX").c_str(), 0444);
+    ProgramResult result = RunProgram(Words(dry_run), dir.path());
+    EXPECT_EQ(result.out, RefusedReport(dry_run)) << dry_run;
+    EXPECT_EQ(result.exit_code, 75) << dry_run;
+    EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", kPlain}})) << dry_run;
+  }
+}
+
+// A file of another owner whose owner write bit is set: only the kernel refuses to write it.
+// tests/run_unprivileged.sh makes one, owned by root, and names its directory.
+TEST(Access, FileOfAnotherOwnerIsRefusedLikeAReadOnlyOne) {
+  const char* foreign = std::getenv("VESTRALO_FOREIGN_DIR");
+  if (geteuid() == 0 || foreign == nullptr) {
+    GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  }
+  std::string file = std::string(foreign) + "/A.FAX";
+  struct stat info = {};
+  ASSERT_EQ(stat(file.c_str(), &info), 0);
+  ASSERT_NE(info.st_uid, geteuid());
+  ASSERT_NE(info.st_mode & S_IWUSR, 0u);
+  for (bool dry_run : {false, true}) {
+    ProgramResult result = RunProgram(Words(dry_run), foreign);
+    EXPECT_EQ(result.out, RefusedReport(dry_run)) << dry_run;
+    EXPECT_EQ(result.exit_code, 75) << dry_run;
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, kPlain) << dry_run;
+  }
+}
+
+TEST(Access, DirectoriesTheUserCannotReadOrSearch) {
+  if (geteuid() == 0) GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  struct Case {
+    std::string what;
+    std::string locked;  // the directory whose mode changes: "." or "SUB"
+    mode_t mode;
+    std::string pattern;  // empty for the default
+    std::string tail;     // what follows the summary line
+    int code;
+  } cases[] = {
+      {"working directory without read", ".", 0300, "", Lines({"", "have fun"}), 0},
+      {"directory without read", "SUB", 0300, "SUB\\*.FAX", Lines({"", "have fun"}), 0},
+      {"directory without search", "SUB", 0600, "SUB\\*.FAX",
+       Lines({"", " Checking A.FAX", "Error # 75  occured"}), 75},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "SUB");
+    dir.Write("A.FAX", kPlain);
+    dir.Write("SUB/A.FAX", kPlain);
+    std::string locked = c.locked == "." ? dir.path() : dir / c.locked;
+    chmod(locked.c_str(), c.mode);
+    std::vector<std::string> words;
+    if (!c.pattern.empty()) words.push_back("/F=" + c.pattern);
+    ProgramResult result = RunProgram(words, dir.path());
+    chmod(locked.c_str(), 0700);
+    std::string summary = " Checking " + (c.pattern.empty() ? "*.fax" : c.pattern);
+    EXPECT_EQ(result.out, BannerLines() + Lines({summary}) + c.tail) << c.what;
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+    EXPECT_EQ(dir.Snapshot(),
+              (std::map<std::string, std::string>{{"A.FAX", kPlain}, {"SUB/A.FAX", kPlain}}))
+        << c.what;
+  }
+}
+
+// A journal that the kernel will not let the user create or write stops the run before any fax
+// file is touched (as root, libfiu stands in for this in the journal's failure table).
+TEST(Access, AJournalTheUserCannotWriteStopsTheRun) {
+  if (geteuid() == 0) GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  struct Case {
+    std::string what;
+    mode_t directory_mode;
+    bool journal_exists;  // then with mode 0400
+  } cases[] = {
+      {"new journal in a read-only directory", 0555, false},
+      {"journal without write permission", 0755, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", kPlain);
+    TempDir at;
+    std::string journal = at / "J";
+    if (c.journal_exists) {
+      at.Write("J", "vestralo-journal 1\n");
+      chmod(journal.c_str(), 0400);
+    }
+    chmod(at.path().c_str(), c.directory_mode);
+    ProgramResult result = RunProgram({"--journal", journal}, dir.path());
+    chmod(at.path().c_str(), 0755);
+    EXPECT_EQ(result.out, "") << c.what;
+    EXPECT_EQ(result.err, "vestralo: " + journal +
+                              ": the journal is not a regular file or cannot be opened: "
+                              "Permission denied; no file was touched\n")
+        << c.what;
+    EXPECT_EQ(result.exit_code, 3) << c.what;
+    EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", kPlain}})) << c.what;
+    EXPECT_EQ(std::filesystem::exists(journal), c.journal_exists) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace vestralo::test

@@ -1,0 +1,322 @@
+// The command line as a user types it: host options wherever they stand, words that are no
+// switch refused, patterns that hold "/H" or "/?", and what goes to standard error.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run/command_text.h"
+#include "run/host_options.h"
+#include "support/fax_files.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+struct HelpCase {
+  std::string text;  // a command text: raised, cut at the first CR
+  bool help;
+};
+
+class HelpTable : public testing::TestWithParam<HelpCase> {};
+
+TEST_P(HelpTable, LooksForHelpOutsideThePattern) {
+  EXPECT_EQ(AsksForHelp(GetParam().text), GetParam().help) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, HelpTable,
+    testing::Values(HelpCase{"", false}, HelpCase{"/H", true}, HelpCase{"/?", true},
+                    HelpCase{"/HELP", true}, HelpCase{"X/HY", true}, HelpCase{"/D=1/H", true},
+                    HelpCase{"/F/H", true}, HelpCase{"/F=A.FAX /H", true},
+                    HelpCase{"/H /F=A.FAX", true}, HelpCase{"/F=A /D=/?", true},
+                    // The value of the first "/F=" is the pattern's, up to the next blank.
+                    HelpCase{"/F=/H", false}, HelpCase{"/F=IN/????.FAX", false},
+                    HelpCase{"/F=/HOME/ME/FAX/*.FAX /D=1", false},
+                    HelpCase{"/F=SUB/HOLD/*.FAX", false}, HelpCase{"/F=A\t/H", false},
+                    // An empty value keeps nothing from the help test.
+                    HelpCase{"/F= /H", true},
+                    // Only the first "/F=" gives the pattern.
+                    HelpCase{"/F=/H /F=X/H", true}, HelpCase{"/F=A /F=/H", true},
+                    // The first "/F=" stands inside the days text here: what follows it is the
+                    // pattern all the same.
+                    HelpCase{"/D=1/F=/H", false}));
+
+struct StrayCase {
+  std::string tail;
+  std::optional<std::string> word;
+};
+
+class StrayWordTable : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayWordTable, FindsTheFirstWordThatIsNoSwitch) {
+  EXPECT_EQ(StrayWord(GetParam().tail), GetParam().word) << '"' << GetParam().tail << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, StrayWordTable,
+    testing::Values(StrayCase{"", std::nullopt}, StrayCase{"   ", std::nullopt},
+                    StrayCase{"/F=A.FAX /D=1", std::nullopt},
+                    StrayCase{"  /f=a.fax   /d=1 ", std::nullopt},
+                    StrayCase{"letter1d.fax", "letter1d.fax"}, StrayCase{"a.fax b.fax", "a.fax"},
+                    StrayCase{"/F=*.FAX a.fax", "a.fax"}, StrayCase{"/F= a.fax", "a.fax"},
+                    StrayCase{"-n", "-n"}, StrayCase{"x/H", "x/H"}, StrayCase{"\t/F=A", "\t/F=A"},
+                    // What the CR cuts off is no part of the command text.
+                    StrayCase{"/F=A.FAX\rjunk", std::nullopt},
+                    StrayCase{"/F=A.FAX\r a.fax", std::nullopt}));
+
+const std::string kToAdopt(40, 'x');
+const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
+const std::string kEnd = Lines({"", "have fun"});
+const std::string kHelp = Lines({
+    " optional switches : /D=#days        (#days 1 - 65335)",
+    "                     /F=FILENAME.EXT (all asterixes allowed)",
+    " example",
+    " VESTRALO.EXE /F=12345678.FAX /D=1",
+    "",
+    "have fun",
+});
+
+std::string Block(const std::string& name, const std::string& verdict) {
+  return Lines({"", " Checking " + name, "", verdict});
+}
+std::string Adopting(const std::string& name) { return Block(name, "2-D coded Fax, adopting"); }
+std::string WouldAdopt(const std::string& name) {
+  return Block(name, "2-D coded Fax, would be adopted");
+}
+std::string MarkedBlock(const std::string& name) {
+  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
+}
+std::string Report(const std::string& summary, const std::string& blocks) {
+  return BannerLines() + Lines({summary}) + blocks + kEnd;
+}
+std::string Refused(const std::string& word) {
+  return "vestralo: '" + word +
+         "' is not a switch: name files with /F=PATTERN and quote the pattern for the shell "
+         "(see vestralo --help)\n";
+}
+
+void MakeFixture(const TempDir& dir) {
+  std::filesystem::create_directories(dir / "IN");
+  std::filesystem::create_directories(dir / "SUB/HOLD");
+  dir.Write("A.FAX", kToAdopt);
+  dir.Write("B.FAX", kMarked);
+  dir.Write("IN/ABCD.FAX", kToAdopt);
+  dir.Write("IN/ABCDE.FAX", kToAdopt);
+  dir.Write("SUB/HOLD/C.FAX", kToAdopt);
+}
+
+struct LineCase {
+  std::vector<std::string> words;
+  int code;
+  std::string out;
+  std::string err;
+  std::set<std::string> adopted;  // the files that the run rewrites; every other keeps its bytes
+};
+
+TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
+  const std::string run_all = Report(" Checking *.FAX", Adopting("A.FAX") + MarkedBlock("B.FAX"));
+  const std::string dry_all = Report(" Checking *.FAX", WouldAdopt("A.FAX") + MarkedBlock("B.FAX"));
+  const LineCase cases[] = {
+      // Host options after the switches count, so the dry run stays dry.
+      {{"/F=*.FAX", "-n"}, 0, dry_all, "", {}},
+      {{"-n", "/F=*.FAX"}, 0, dry_all, "", {}},
+      {{"/F=*.FAX", "--dry-run", "/D=0"},
+       0,
+       Report(" Checking all *.FAX since 0 days", WouldAdopt("A.FAX") + MarkedBlock("B.FAX")),
+       "",
+       {}},
+      {{"--", "/F=*.FAX"}, 0, run_all, "", {"A.FAX"}},
+      // After "--" an option is command text, and no switch.
+      {{"/F=*.FAX", "--", "-n"}, 2, "", Refused("-n"), {}},
+      {{"--", "-n"}, 2, "", Refused("-n"), {}},
+      // Names typed, or made by the shell from *.fax, are refused instead of ignored.
+      {{"A.FAX"}, 2, "", Refused("A.FAX"), {}},
+      {{"a.fax", "b.fax"}, 2, "", Refused("a.fax"), {}},
+      {{"-n", "A.FAX", "B.FAX"}, 2, "", Refused("A.FAX"), {}},
+      {{"/F=*.FAX", "a.fax"}, 2, "", Refused("a.fax"), {}},
+      // "/F=" and a blank: the pattern is empty and the name a word of its own.
+      {{"/F=", "A.FAX"}, 2, "", Refused("A.FAX"), {}},
+      {{"/F= A.FAX"}, 2, "", Refused("A.FAX"), {}},
+      // An unknown option is the first thing said.
+      {{"A.FAX", "-x"}, 2, "", "vestralo: unknown option '-x' (see vestralo --help)\n", {}},
+      // Help wins over a stray word; "/H" outside the pattern asks for it.
+      {{"A.FAX", "/H"}, 0, BannerLines() + kHelp, "", {}},
+      {{"/F= /H"}, 0, BannerLines() + kHelp, "", {}},
+      {{"/D=1/H"}, 0, BannerLines() + kHelp, "", {}},
+      {{"/F=/H", "/F=X/H"}, 0, BannerLines() + kHelp, "", {}},
+      {{"--help", "A.FAX"}, 0, HostUsage(), "", {}},
+      {{"/F=*.FAX", "--version"}, 0, VersionLine(), "", {}},
+      // "/H" and "/?" inside the pattern are the pattern's.
+      {{"/F=IN/????.FAX"},
+       0,
+       Report(" Checking IN/????.FAX", Adopting("ABCD.FAX")),
+       "",
+       {"IN/ABCD.FAX"}},
+      {{"/F=sub/hold/*.fax"},
+       0,
+       Report(" Checking SUB/HOLD/*.FAX", Adopting("C.FAX")),
+       "",
+       {"SUB/HOLD/C.FAX"}},
+      {{"/F=/H"}, 0, Report(" Checking /H", ""), "", {}},
+      {{"/F=/HXQZ/*.FAX"},
+       0,
+       Report(" Checking /HXQZ/*.FAX", ""),
+       "vestralo: /HXQZ: no such directory; no file was checked\n",
+       {}},
+      // The command text ends at the first CR: a word after it is no word of it.
+      {{"/F=A.FAX\r", "b.fax"}, 0, Report(" Checking A.FAX", Adopting("A.FAX")), "", {"A.FAX"}},
+  };
+  for (const LineCase& c : cases) {
+    std::string line;
+    for (const std::string& word : c.words) line += "[" + word + "]";
+    TempDir dir;
+    MakeFixture(dir);
+    std::map<std::string, std::string> expected = dir.Snapshot();
+    for (const std::string& name : c.adopted) expected[name] = Adopted(expected[name]);
+    ProgramResult result = RunProgram(c.words, dir.path());
+    EXPECT_EQ(result.exit_code, c.code) << line;
+    EXPECT_EQ(result.out, c.out) << line;
+    EXPECT_EQ(result.err, c.err) << line;
+    EXPECT_EQ(dir.Snapshot(), expected) << line;
+  }
+}
+
+// A directory named from the root whose every component is an 8.3 name, so that an absolute
+// pattern can reach it.
+class RootedDir {
+ public:
+  RootedDir() {
+    std::string pattern = "/tmp/VXXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = pattern;
+  }
+  ~RootedDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  RootedDir(const RootedDir&) = delete;
+  RootedDir& operator=(const RootedDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(CommandLine, AbsolutePatternThatHoldsSlashHIsAPattern) {
+  RootedDir rooted;
+  std::filesystem::create_directories(rooted.path() + "/HOLD");
+  std::ofstream(rooted.path() + "/HOLD/A.FAX", std::ios::binary) << kToAdopt;
+  TempDir dir;
+  std::string pattern = rooted.path() + "/hold/*.fax";
+  ProgramResult result = RunProgram({"/F=" + pattern}, dir.path());
+  std::string raised = pattern;
+  for (char& c : raised) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(result.out, Report(" Checking " + raised, Adopting("A.FAX")));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.err, "");
+  std::ifstream adopted(rooted.path() + "/HOLD/A.FAX", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(adopted), {}), Adopted(kToAdopt));
+}
+
+TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
+  TempDir dir;
+  dir.Write("A.FAX", kToAdopt);
+  for (std::vector<std::string> words :
+       {std::vector<std::string>{"-h"}, {"--help"}, {"-?"}, {"/F=*.FAX", "-n", "--help"}}) {
+    ProgramResult result = RunProgram(words, dir.path());
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.starts_with("Usage: vestralo ")) << result.out;
+    EXPECT_TRUE(result.out.ends_with("man vestralo\n")) << result.out;
+    EXPECT_EQ(result.out.find('\r'), std::string::npos);
+    // Every host option and switch has a line of its own.
+    for (std::string form :
+         {"-h, --help, -?", "--version", "-n, --dry-run", "--verify", "--journal FILE",
+          "--undo FILE", "--  ", "/F=PATTERN", "/D=DAYS", "/H, /?"}) {
+      EXPECT_NE(result.out.find("\n  " + form), std::string::npos) << form;
+    }
+  }
+  // One version number: the one that the manual page carries.
+  std::ifstream page(VESTRALO_TEST_DATA "/../../doc/vestralo.1");
+  std::string title;
+  std::getline(page, title);
+  std::size_t at = title.find("\"vestralo ");
+  ASSERT_NE(at, std::string::npos) << title;
+  std::string version = title.substr(at + 1, title.find('"', at + 1) - at - 1);
+  ProgramResult result = RunProgram({"--version"}, dir.path());
+  EXPECT_EQ(result.out, version + "\n");
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(dir.Read("A.FAX"), kToAdopt);
+}
+
+TEST(CommandLine, AnErrorThatEndsTheRunIsSaidOnStandardError) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> words;
+    int code;
+    std::string err;  // after "vestralo: "; DIR stands for the run's directory
+  } cases[] = {
+      {"a read-only file to adopt", {}, 75, "DIR/A.FAX: Path/File access error (error 75)"},
+      {"a bad pattern", {"/F=A+B.FAX"}, 64, "Bad file name (error 64)"},
+      {"another drive", {"/F=D:*.FAX"}, 68, "Device unavailable (error 68)"},
+      {"a days text too large", {"/D=1E39"}, 6, "Overflow (error 6)"},
+      {"a file where the directory should be",
+       {"/F=A.FAX\\*.FAX"},
+       0,
+       "DIR/A.FAX: no such directory; no file was checked"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", kToAdopt);
+    std::filesystem::permissions(dir / "A.FAX", std::filesystem::perms::owner_read);
+    std::string real = std::filesystem::canonical(dir.path());
+    ProgramResult result = RunProgram(c.words, dir.path());
+    std::string err = c.err;
+    if (err.starts_with("DIR")) err.replace(0, 3, real);
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+    EXPECT_EQ(result.err, "vestralo: " + err + "\n") << c.what;
+    EXPECT_EQ(dir.Read("A.FAX"), kToAdopt) << c.what;
+  }
+}
+
+TEST(CommandLine, AReportThatCannotBeWrittenIsSaidOnceAtTheEnd) {
+  TempDir dir;
+  for (int i = 0; i < 3; ++i) dir.Write("F" + std::to_string(i) + ".FAX", kToAdopt);
+  ProgramSetup full;
+  full.stdout_path = "/dev/full";
+  ProgramResult on_full = RunProgram({}, dir.path(), full);
+  EXPECT_EQ(on_full.exit_code, 0);
+  EXPECT_EQ(on_full.err,
+            "vestralo: the report could not be written to standard output: No space left on "
+            "device\n");
+
+  // Standard output is a pipe whose reader is gone before the program starts.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  ProgramSetup closed;
+  closed.command_prefix = {
+      "bash", "-c",
+      "exec \"$@\" >&" + std::to_string(ends[1]) + " " + std::to_string(ends[1]) + ">&-", "bash"};
+  ProgramResult on_closed = RunProgram({"/F=*.FAX"}, dir.path(), closed);
+  close(ends[1]);
+  EXPECT_EQ(on_closed.exit_code, 0);
+  EXPECT_EQ(on_closed.out, "");
+  EXPECT_EQ(on_closed.err,
+            "vestralo: the report could not be written to standard output: Broken pipe\n");
+  // Both runs went on: the first adopted every file, the second found them marked.
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(dir.Read("F" + std::to_string(i) + ".FAX"), Adopted(kToAdopt));
+  }
+}
+
+}  // namespace
+}  // namespace vestralo::test

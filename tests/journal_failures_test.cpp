@@ -1,0 +1,329 @@
+// A journal that cannot be had or written: the run stops before any fax file is written, with a
+// line on standard error. And the journal's line form: a line cut anywhere, or with any byte
+// changed, is recognised; any path comes back unchanged.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "fax/journal.h"
+#include "run/host_options.h"
+#include "run/run_driver.h"
+#include "run/undo_run.h"
+#include "support/fault_platform.h"
+#include "support/journal_files.h"
+#include "support/libfiu_run.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
+  struct Case {
+    std::string what;
+    std::function<std::string(const TempDir&)> make;  // returns the journal path
+    std::string says;
+  };
+  const Case cases[] = {
+      {"a directory",
+       [](const TempDir& at) {
+         std::filesystem::create_directory(at / "j");
+         return at / "j";
+       },
+       "is a directory"},
+      {"a symbolic link to nowhere",
+       [](const TempDir& at) {
+         std::filesystem::create_symlink(at / "target", at / "j");
+         return at / "j";
+       },
+       "is a symbolic link"},
+      {"a symbolic link to a journal",
+       [](const TempDir& at) {
+         at.Write("target", std::string(kJournalHeader));
+         std::filesystem::create_symlink(at / "target", at / "j");
+         return at / "j";
+       },
+       "is a symbolic link"},
+      {"a FIFO",
+       [](const TempDir& at) {
+         mkfifo((at / "j").c_str(), 0600);
+         return at / "j";
+       },
+       "is not a regular file"},
+      {"a device", [](const TempDir&) { return std::string("/dev/full"); },
+       "is not a regular file"},
+      {"a missing directory", [](const TempDir& at) { return at / "none/j"; },
+       "cannot be opened: No such file or directory"},
+      {"not a journal",
+       [](const TempDir& at) {
+         at.Write("j", "vestralo-journal 2\nsomething else\n");
+         return at / "j";
+       },
+       "is not a vestralo journal"},
+      {"shorter than a header",
+       [](const TempDir& at) {
+         at.Write("j", "vest");
+         return at / "j";
+       },
+       "is not a vestralo journal"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    std::string journal = c.make(at);
+    std::map<std::string, std::string> beside = at.Snapshot();
+    ProgramResult run = RunProgram({"--journal", journal}, dir.path());
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.exit_code, kJournalUnusable) << c.what;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_TRUE(run.err.ends_with("; no file was touched\n")) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
+    EXPECT_EQ(at.Snapshot(), beside) << c.what;
+    if (c.what == "a symbolic link to nowhere") {
+      EXPECT_FALSE(std::filesystem::exists(at / "target"));
+    }
+
+    ProgramResult undo = RunProgram({"--undo", journal}, dir.path());
+    EXPECT_EQ(undo.out, "") << c.what;
+    EXPECT_EQ(undo.exit_code, kJournalUnusable) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
+    EXPECT_EQ(at.Snapshot(), beside) << c.what;
+  }
+}
+
+TEST(JournalFailures, AJournalInUseIsRefused) {
+  TempDir dir;
+  TempDir at;
+  WriteMixedFaxFiles(dir.path());
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  at.Write("j", std::string(kJournalHeader));
+  int held = open((at / "j").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  for (std::vector<std::string> words : {std::vector<std::string>{"--journal", at / "j"},
+                                         std::vector<std::string>{"--undo", at / "j"}}) {
+    ProgramResult result = RunProgram(words, dir.path());
+    EXPECT_EQ(result.out, "") << words[0];
+    EXPECT_EQ(result.exit_code, kJournalUnusable) << words[0];
+    EXPECT_NE(result.err.find("is in use by another run or undo"), std::string::npos) << words[0];
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << words[0];
+  }
+  close(held);
+}
+
+class JournalLibfiu : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("fiu-run")) GTEST_SKIP() << "fiu-run is not installed (package fiu-utils)";
+  }
+};
+
+// Faults the host makes only now and then, made in the binary by libfiu: a read-only directory
+// (the tests run as root, whom a mode 0555 directory does not stop), a read-only file system, a
+// full disk and a failing disk. A new journal fails at its header, before the report starts (the
+// header is the program's first write, so only that one fails and standard error stays); a
+// journal that exists fails at the line of the first file to adopt, which is then not touched,
+// and the run ends through the error report, its line on standard error naming the journal.
+TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
+  struct Case {
+    std::string point;
+    int error;
+    bool journal_exists;
+    int exit_code;
+    std::string says;
+  };
+  const std::string open = "posix/io/oc/open";
+  const std::string write = "posix/io/rw/write";
+  const std::string sync = "posix/io/sync/fdatasync";
+  const Case cases[] = {
+      {open, EACCES, false, kJournalUnusable, "cannot be opened: Permission denied"},
+      {open, EROFS, false, kJournalUnusable, "cannot be opened: Read-only file system"},
+      {write, ENOSPC, false, kJournalUnusable, "cannot be used: No space left on device"},
+      {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
+      {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
+      {sync, ENOSPC, true, 61, "Disk full"},
+      {sync, EIO, true, 57, "Device I/O error"},
+      {sync, EROFS, true, 70, "Permission denied"},
+  };
+  LibfiuRun libfiu;
+  for (const Case& c : cases) {
+    std::string what = c.point + " " + std::to_string(c.error) + (c.journal_exists ? " old" : "");
+    TempDir dir;
+    TempDir at;
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    if (c.journal_exists) at.Write("j", std::string(kJournalHeader));
+    ProgramResult run =
+        libfiu.Run("enable name=" + c.point + ",failinfo=" + std::to_string(c.error) +
+                       (c.point == write ? ",onetime" : ""),
+                   dir.path(), {"--journal", at / "j"});
+    EXPECT_EQ(run.exit_code, c.exit_code) << what;
+    if (c.journal_exists) {
+      EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + c.says + " (error " +
+                             std::to_string(c.exit_code) + ")\n")
+          << what;
+      EXPECT_TRUE(run.out.ends_with(Lines(
+          {"2-D coded Fax, adopting", "Error # " + std::to_string(c.exit_code) + "  occured"})))
+          << what;
+    } else {
+      EXPECT_TRUE(run.err.starts_with("vestralo: " + (at / "j") + ": the journal ") &&
+                  run.err.find(c.says) != std::string::npos &&
+                  run.err.ends_with("; no file was touched\n"))
+          << what << ": " << run.err;
+      EXPECT_EQ(run.out, "") << what;
+    }
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
+  }
+}
+
+// The n-th line of a run fails: the files before it are adopted and undo puts them back; the
+// run ends through the error report like a failed write.
+TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
+  TempDir dir;
+  TempDir at;
+  std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  at.Write("j", std::string(kJournalHeader));
+  FaultPlatform platform(dir.path());
+  platform.faults = {{Call::AppendDurably, 3, EIO}};
+  RunOptions options;
+  options.journal = at / "j";
+  EXPECT_EQ(vestralo::RunProgram(platform, "", options), 57);
+  EXPECT_TRUE(platform.out.ends_with(Lines({"2-D coded Fax, adopting", "Error # 57  occured"})));
+  EXPECT_EQ(JournalLines(at / "j").size(), 2u);
+  std::map<std::string, Held> after = HeldFiles(dir.path());
+  std::size_t changed = 0;
+  for (const auto& [name, held] : before) changed += after[name].bytes != held.bytes;
+  EXPECT_EQ(changed, 2u);
+  FaultPlatform undo_platform(dir.path());
+  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+}
+
+// 100 000 lines are read in one read and each file is opened once for its line.
+TEST(JournalSeam, AHundredThousandLinesInOnePass) {
+  TempDir dir;
+  std::string bytes(40, 'x');
+  dir.Write("A.FAX", bytes);
+  struct stat info = {};
+  stat((dir / "A.FAX").c_str(), &info);
+  JournalEntry entry{
+      dir / "A.FAX",
+      {info.st_dev, info.st_ino, 40, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, true},
+      {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}};
+  std::string journal(kJournalHeader);
+  constexpr int kLines = 100000;
+  for (int i = 0; i < kLines; ++i) journal += FormatJournalLine(entry);
+  dir.Write("j", journal);
+  FaultPlatform platform(dir.path());
+  int opens = 0;
+  platform.before = [&opens](Call call, const std::string&) { opens += call == Call::Open; };
+  EXPECT_EQ(RunUndo(platform, dir / "j", false), 0);
+  EXPECT_EQ(opens, kLines + 1);
+  EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));
+  EXPECT_EQ(dir.Read("A.FAX"), bytes);
+}
+
+TEST(JournalLine, EveryPathComesBackAndEveryCutOrChangedLineIsRefused) {
+  std::string every_byte;
+  for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
+  for (const std::string& path :
+       std::vector<std::string>{"/fax/A.FAX", "/a b/\n\t%25%/\\x", "/" + every_byte}) {
+    std::string escaped = EscapePath(path);
+    for (char byte : escaped) EXPECT_TRUE(byte > ' ' && byte < 0x7F) << escaped;
+    EXPECT_EQ(UnescapePath(escaped), path);
+
+    JournalEntry entry{path, {1, 2, 3, -4, 999999999, true}, {{13, 0, 4}, {15, 0xFF, 2}}};
+    std::string line = FormatJournalLine(entry);
+    ASSERT_TRUE(line.ends_with('\n'));
+    std::string_view text = std::string_view(line).substr(0, line.size() - 1);
+    std::optional<JournalEntry> read = ParseJournalLine(text);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->host_path, path);
+    EXPECT_EQ(FormatJournalLine(*read), line);
+    for (std::size_t cut = 0; cut < text.size(); ++cut) {
+      EXPECT_FALSE(ParseJournalLine(text.substr(0, cut))) << cut;
+    }
+    for (std::size_t at = 0; at < text.size(); ++at) {
+      std::string changed(text);
+      changed[at] = static_cast<char>(changed[at] ^ 0x01);
+      EXPECT_FALSE(ParseJournalLine(changed)) << at;
+    }
+  }
+  EXPECT_FALSE(UnescapePath("%4"));
+  EXPECT_FALSE(UnescapePath("%zz"));
+  EXPECT_FALSE(UnescapePath("a b"));
+}
+
+TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--journal"}, "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
+      {{"--journal="}, "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
+      {{"--undo"}, "vestralo: option '--undo' needs a file name (see vestralo --help)\n"},
+      {{"/F=*.FAX", "--journal", ""},
+       "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
+      {{"--undo=", "-n"}, "vestralo: option '--undo' needs a file name (see vestralo --help)\n"},
+      {{"--undo", "j", "/F=*.FAX"},
+       "vestralo: --undo takes neither --journal nor a command text (see vestralo --help)\n"},
+      {{"--undo=j", "--journal", "k"},
+       "vestralo: --undo takes neither --journal nor a command text (see vestralo --help)\n"},
+      {{"--journalx=j"}, "vestralo: unknown option '--journalx=j' (see vestralo --help)\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ProgramResult result = RunProgram(c.words, dir.path());
+    EXPECT_EQ(result.out, "") << c.words[0];
+    EXPECT_EQ(result.err, c.err) << c.words[0];
+    EXPECT_EQ(result.exit_code, 2) << c.words[0];
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.words[0];
+  }
+  TempDir dir;
+  WriteMixedFaxFiles(dir.path());
+  EXPECT_EQ(RunProgram({"--journal=-n", "-n"}, dir.path()).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "-n"));
+  EXPECT_EQ(RunProgram({"-h", "--journal", "j"}, dir.path()).exit_code, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "j"));
+}
+
+// Options stand anywhere; the word after --journal or --undo is its file name whatever it holds,
+// and after "--" neither is an option.
+TEST(JournalOptions, TheFileNameIsTheNextWordWhereverTheOptionStands) {
+  struct Case {
+    std::vector<std::string_view> words;
+    std::string journal;
+    std::string undo;
+    bool dry_run;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {{"/F=A", "--journal", "j k", "-n"}, "j k", "", true, "/F=A"},
+      {{"--journal=--verify"}, "--verify", "", false, ""},
+      {{"--journal", "--", "/D=1"}, "--", "", false, "/D=1"},
+      {{"--journal", "a", "--journal=b=c"}, "b=c", "", false, ""},
+      {{"--", "--journal", "j"}, "", "", false, "--journal j"},
+      {{"-n", "--undo", "/F=x"}, "", "/F=x", true, ""},
+  };
+  for (const Case& c : cases) {
+    HostOptions options = ReadHostOptions(c.words);
+    EXPECT_EQ(options.error, "") << c.words[0];
+    EXPECT_EQ(options.run.journal, c.journal) << c.words[0];
+    EXPECT_EQ(options.undo, c.undo) << c.words[0];
+    EXPECT_EQ(options.run.dry_run, c.dry_run) << c.words[0];
+    EXPECT_EQ(options.tail, c.tail) << c.words[0];
+  }
+}
+
+}  // namespace
+}  // namespace vestralo::test

@@ -1,0 +1,302 @@
+// Runs of the built program with --journal, and --undo after them: the report is the run's own,
+// and undoing puts every file back, bytes and modification time, wherever the run was broken
+// off; what changed since is left alone.
+#include "fax/journal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "support/fax_files.h"
+#include "support/journal_files.h"
+#include "support/program_process.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+std::string UndoLines(const std::string& dir, std::vector<std::string> names,
+                      const std::string& outcome) {
+  std::vector<std::string> lines;
+  for (auto name = names.rbegin(); name != names.rend(); ++name) {
+    lines.push_back(outcome + ": " + EscapePath(dir + "/" + *name));
+  }
+  return Lines(lines);
+}
+
+std::string Summary(std::size_t restored, std::size_t already, std::size_t left) {
+  return Lines({std::to_string(restored) + " restored, " + std::to_string(already) +
+                " already undone, " + std::to_string(left) + " left alone"});
+}
+
+TEST(Journal, RunThenUndoPutsEveryFileBackAndASecondUndoChangesNothing) {
+  for (std::vector<std::string> options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--verify"}}) {
+    std::string what = options.empty() ? "plain" : options[0];
+    TempDir plain;
+    TempDir dir;
+    TempDir elsewhere;
+    std::vector<std::string> adopted = WriteMixedFaxFiles(plain.path());
+    std::sort(adopted.begin(), adopted.end());
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ProgramResult expected = RunProgram(options, plain.path());
+
+    std::string journal = elsewhere / "journal";
+    std::vector<std::string> words = options;
+    words.insert(words.end(), {"--journal", journal});
+    ProgramResult run = RunProgram(words, dir.path());
+    EXPECT_EQ(run.out, expected.out) << what;
+    EXPECT_EQ(run.err, "") << what;
+    EXPECT_EQ(run.exit_code, 0) << what;
+    EXPECT_TRUE(dir.Snapshot() == plain.Snapshot()) << what;
+    std::vector<std::string> changed;
+    for (const auto& [name, held] : before) {
+      if (held.bytes != dir.Read(name)) changed.push_back(name);
+    }
+    EXPECT_EQ(JournalLines(journal).size(), changed.size()) << what;
+    if (options.empty()) {
+      EXPECT_EQ(changed, adopted) << what;
+    }
+    struct stat info = {};
+    stat(journal.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u & ~static_cast<unsigned>(umask(umask(0)))) << what;
+
+    ProgramResult dry = RunProgram({"-n", "--undo", journal}, "/");
+    EXPECT_EQ(dry.out, UndoLines(dir.path(), changed, "would be restored") +
+                           Lines({std::to_string(changed.size()) +
+                                  " would be restored, 0 already undone, 0 left alone"}))
+        << what;
+    EXPECT_EQ(dry.exit_code, 0) << what;
+    EXPECT_TRUE(dir.Snapshot() == plain.Snapshot()) << what;
+
+    ProgramResult undo = RunProgram({"--undo", journal}, "/");
+    EXPECT_EQ(undo.out, UndoLines(dir.path(), changed, "restored") + Summary(changed.size(), 0, 0))
+        << what;
+    EXPECT_EQ(undo.err, "") << what;
+    EXPECT_EQ(undo.exit_code, 0) << what;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
+
+    std::map<std::string, FileStamps> stamps;
+    for (const auto& [name, held] : before) stamps[name] = StampsOf(dir / name);
+    ProgramResult again = RunProgram({"--undo=" + journal}, elsewhere.path());
+    EXPECT_EQ(again.out,
+              UndoLines(dir.path(), changed, "already undone") + Summary(0, changed.size(), 0))
+        << what;
+    EXPECT_EQ(again.exit_code, 0) << what;
+    for (const auto& [name, held] : before) {
+      EXPECT_EQ(StampsOf(dir / name), stamps[name]) << what << " " << name;
+    }
+  }
+}
+
+// Blanks, a newline, bytes from 80h up and the escape byte in the directory names, a pattern
+// that names a directory below the working one, and the undo made from another directory.
+TEST(Journal, PathsOfAnyBytesAndAPatternInAnotherDirectory) {
+  TempDir top;
+  std::string odd = top / "fax in\n\xE9t\xC3\xA9 100%";
+  std::string sub = odd + "/sub";
+  std::filesystem::create_directories(sub);
+  std::vector<std::string> adopted = WriteMixedFaxFiles(sub);
+  std::sort(adopted.begin(), adopted.end());
+  std::map<std::string, Held> before = HeldFiles(sub);
+  std::string journal = odd + "/j o\nurnal";
+  ProgramResult run = RunProgram({"--journal", journal, "/F=SUB\\*.FAX"}, odd);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(HeldFiles(sub) == before);
+  std::vector<std::string> lines = JournalLines(journal);
+  ASSERT_EQ(lines.size(), adopted.size());
+  for (const std::string& line : lines) {
+    for (char byte : line) EXPECT_TRUE(byte >= ' ' && byte < 0x7F) << line;
+  }
+  ProgramResult undo = RunProgram({"--undo", journal}, top.path());
+  EXPECT_EQ(undo.out, UndoLines(sub, adopted, "restored") + Summary(adopted.size(), 0, 0));
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_TRUE(HeldFiles(sub) == before);
+}
+
+TEST(Journal, DryRunWritesNoJournal) {
+  TempDir dir;
+  TempDir elsewhere;
+  WriteMixedFaxFiles(dir.path());
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ProgramResult expected = RunProgram({"-n"}, dir.path());
+  ProgramResult dry = RunProgram({"-n", "--journal", elsewhere / "j"}, dir.path());
+  EXPECT_EQ(dry.out, expected.out);
+  EXPECT_EQ(dry.exit_code, 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+  EXPECT_FALSE(std::filesystem::exists(elsewhere / "j"));
+}
+
+// Even where the pattern finds it, the journal is no fax file: the report is that of the same
+// directory without it.
+TEST(Journal, TheJournalItselfIsNeverChecked) {
+  TempDir plain;
+  TempDir dir;
+  WriteMixedFaxFiles(plain.path());
+  WriteMixedFaxFiles(dir.path());
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ProgramResult expected = RunProgram({}, plain.path());
+  ProgramResult run = RunProgram({"--journal", "JOURNAL.FAX"}, dir.path());
+  EXPECT_EQ(run.out, expected.out);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(dir.Read("JOURNAL.FAX").starts_with(kJournalHeader));
+  ProgramResult undo = RunProgram({"--undo", dir / "JOURNAL.FAX"}, "/");
+  EXPECT_EQ(undo.exit_code, 0);
+  std::map<std::string, Held> after = HeldFiles(dir.path());
+  after.erase("JOURNAL.FAX");
+  EXPECT_TRUE(after == before);
+}
+
+// Two runs append to one journal; the first was killed while writing its last line, which the
+// second run closes with a newline and the undo names and passes over.
+TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {
+  TempDir first;
+  TempDir second;
+  TempDir elsewhere;
+  std::vector<std::string> first_adopted = WriteMixedFaxFiles(first.path());
+  WriteMixedFaxFiles(second.path());
+  std::map<std::string, Held> first_before = HeldFiles(first.path());
+  std::map<std::string, Held> second_before = HeldFiles(second.path());
+  std::string journal = elsewhere / "j";
+  ASSERT_EQ(RunProgram({"--journal", journal}, first.path()).exit_code, 0);
+  // The line of the last file written part way: that file was not touched yet.
+  std::string bytes = elsewhere.Read("j");
+  std::size_t last_line = bytes.rfind('\n', bytes.size() - 2) + 1;
+  std::filesystem::resize_file(journal, last_line + (bytes.size() - last_line) / 2);
+  const std::string& last = first_adopted.back();
+  WriteWithTime(first / last, first_before[last].bytes, first_before[last].mtime.tv_sec,
+                first_before[last].mtime.tv_nsec);
+  ASSERT_EQ(RunProgram({"--journal", journal}, second.path()).exit_code, 0);
+
+  ProgramResult undo = RunProgram({"--undo", journal}, "/");
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_EQ(undo.err, "vestralo: " + journal + ": line " +
+                          std::to_string(first_adopted.size() + 1) +
+                          " is cut short or damaged and was ignored\n");
+  EXPECT_TRUE(HeldFiles(first.path()) == first_before);
+  EXPECT_TRUE(HeldFiles(second.path()) == second_before);
+}
+
+// Files that something else changed between the run and the undo keep what they hold now.
+TEST(Journal, UndoLeavesAloneWhatChangedSince) {
+  TempDir dir;
+  TempDir elsewhere;
+  std::string plain(3000, 'p');
+  for (const char* name : {"KEPT.FAX", "CHANGED.FAX", "GREW.FAX", "REPLACED.FAX", "READONLY.FAX",
+                           "LOCKED.FAX", "GONE.FAX"}) {
+    WriteWithTime(dir / name, plain, 1200000000, 5);
+  }
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::string journal = elsewhere / "j";
+  ASSERT_EQ(RunProgram({"--journal", journal}, dir.path()).exit_code, 0);
+
+  std::fstream(dir / "CHANGED.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(14)
+      << 'Z';
+  std::ofstream(dir / "GREW.FAX", std::ios::app | std::ios::binary) << 'g';
+  dir.Write("NEW", dir.Read("REPLACED.FAX"));
+  std::filesystem::rename(dir / "NEW", dir / "REPLACED.FAX");
+  chmod((dir / "READONLY.FAX").c_str(), 0444);
+  int locked = open((dir / "LOCKED.FAX").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(locked, LOCK_SH), 0);
+  std::filesystem::remove(dir / "GONE.FAX");
+  std::map<std::string, Held> after_run = HeldFiles(dir.path());
+
+  ProgramResult undo = RunProgram({"--undo", journal}, "/");
+  auto line = [&](const std::string& name, const std::string& outcome) {
+    return outcome + ": " + EscapePath(dir / name);
+  };
+  EXPECT_EQ(undo.out,
+            Lines({line("REPLACED.FAX", "replaced since, left alone"),
+                   line("READONLY.FAX", "left alone (is read-only or not a regular file)"),
+                   line("LOCKED.FAX", "left alone (is locked by another process)"),
+                   line("KEPT.FAX", "restored"), line("GREW.FAX", "changed since, left alone"),
+                   line("GONE.FAX", "left alone (is missing)"),
+                   line("CHANGED.FAX", "changed since, left alone")}) +
+                Summary(1, 0, 6));
+  for (const char* name :
+       {"REPLACED.FAX", "READONLY.FAX", "LOCKED.FAX", "GREW.FAX", "GONE.FAX", "CHANGED.FAX"}) {
+    EXPECT_NE(undo.err.find(EscapePath(dir / name) + ": "), std::string::npos) << name;
+  }
+  EXPECT_EQ(undo.exit_code, 1);
+  std::map<std::string, Held> after_undo = HeldFiles(dir.path());
+  EXPECT_TRUE(after_undo["KEPT.FAX"] == before["KEPT.FAX"]);
+  after_undo.erase("KEPT.FAX");
+  after_run.erase("KEPT.FAX");
+  EXPECT_TRUE(after_undo == after_run);
+  close(locked);
+}
+
+// Files to adopt of many lengths, with marked and not 2-D coded ones among them.
+std::map<std::string, Held> WriteManyFaxFiles(const TempDir& dir, std::mt19937& random) {
+  for (int i = 0; i < 60; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.FAX", i);
+    std::size_t lengths[] = {2, 13, 15, 40, 600, 3000};
+    std::string bytes(lengths[random() % 6], '\0');
+    for (char& byte : bytes) byte = static_cast<char>(1 + random() % 255);
+    if (random() % 6 == 0) bytes = std::string(14, 'm') + "\x02";
+    if (random() % 6 == 0) bytes = std::string(100, '\0');
+    WriteWithTime(dir / name, bytes, 1300000000 + i, i * 1000L);
+  }
+  return HeldFiles(dir.path());
+}
+
+std::size_t CompleteLines(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+}
+
+// A break (SIGINT) or a kill (SIGKILL) once the journal holds a chosen number of lines and the
+// program has made a chosen number of system calls more: a chosen point of the run's progress,
+// at which the test holds the program, whatever the machine's speed; then the undo puts every
+// file back.
+TEST(Journal, RunBrokenOffOrKilledAnywhereIsUndoneExactly) {
+  std::mt19937 random(12);
+  for (int signal : {SIGINT, SIGKILL}) {
+    for (int round = 0; round < 40; ++round) {
+      std::string what =
+          std::string(signal == SIGINT ? "SIGINT" : "SIGKILL") + " round " + std::to_string(round);
+      TempDir dir;
+      TempDir elsewhere;
+      std::map<std::string, Held> before = WriteManyFaxFiles(dir, random);
+      std::string journal = elsewhere / "j";
+      std::size_t lines = 1 + random() % 30;  // the header is the first
+      int calls_more = static_cast<int>(random() % 8);
+      ProcessSetup setup;
+      setup.traced = true;
+      ProgramProcess process({"--journal", journal}, dir.path(), setup);
+      bool reached = false;
+      process.child().HoldAt([&](const SystemCall& call) {
+        reached = !StartsTheEnd(call) && process.CatchesInterrupt() &&
+                  CompleteLines(journal) >= lines && calls_more-- == 0;
+        return reached || StartsTheEnd(call);
+      });
+      ASSERT_TRUE(reached) << what << ": the run ended before its journal held " << lines
+                           << " lines";
+      process.Signal(signal);
+      ProgramResult run = process.Wait();
+      if (signal == SIGINT) {
+        EXPECT_TRUE(run.out.ends_with("*Break*")) << what;
+        EXPECT_EQ(run.exit_code, 0) << what;
+      } else {
+        EXPECT_EQ(run.exit_code, 128 + SIGKILL) << what;
+      }
+      ProgramResult undo = RunProgram({"--undo", journal}, "/");
+      EXPECT_EQ(undo.exit_code, 0) << what << "\n" << undo.err;
+      EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vestralo::test

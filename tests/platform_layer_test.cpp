@@ -1,0 +1,175 @@
+// The POSIX platform where the host behaves unusually: a file system that does not report the
+// type of directory entries, a lock refused for a reason other than another holder, and a
+// directory listed again in the same run.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "files/directory_search.h"
+#include "files/path_resolver.h"
+#include "run/run_driver.h"
+#include "support/fault_platform.h"
+#include "support/fax_files.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+// Whether readdir(3) reports DT_UNKNOWN for every entry of the directory but "." and "..".
+bool TypesUnreported(const std::string& path) {
+  DIR* dir = opendir(path.c_str());
+  if (dir == nullptr) return false;
+  bool unknown = true;
+  while (dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != ".." && entry->d_type != DT_UNKNOWN) unknown = false;
+  }
+  closedir(dir);
+  return unknown;
+}
+
+// An ext2 file system without the file type feature, made from a directory and mounted on a
+// loop device: its directory entries carry no type. Needs root and loop devices.
+class UntypedVolume {
+ public:
+  UntypedVolume(const std::string& contents, const std::string& image, const std::string& mount)
+      : mount_(mount) {
+    std::string make =
+        "mke2fs -q -t ext2 -O ^filetype -d '" + contents + "' '" + image + "' 1M >/dev/null 2>&1";
+    mounted_ =
+        geteuid() == 0 && std::system(make.c_str()) == 0 &&
+        std::system(("mount -o loop '" + image + "' '" + mount + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~UntypedVolume() {
+    if (mounted_ && std::system(("umount '" + mount_ + "'").c_str()) != 0) {
+      ADD_FAILURE() << "could not unmount " << mount_;
+    }
+  }
+  UntypedVolume(const UntypedVolume&) = delete;
+  UntypedVolume& operator=(const UntypedVolume&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mount_;
+  bool mounted_ = false;
+};
+
+TEST(PlatformLayer, EntriesOfUnreportedTypeAreJudgedByTheirOwnStat) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "contents");
+  std::filesystem::create_directory(dir / "mount");
+  dir.Write("contents/A.FAX", std::string(40, 'x'));
+  std::filesystem::create_symlink("A.FAX", dir / "contents/LINK.FAX");
+  std::filesystem::create_directory(dir / "contents/SUB.FAX");
+  ASSERT_EQ(mkfifo((dir / "contents/PIPE.FAX").c_str(), 0644), 0);
+  UntypedVolume volume(dir / "contents", dir / "volume.img", dir / "mount");
+  if (!volume.mounted()) GTEST_SKIP() << "needs root, mke2fs and a loop device";
+  ASSERT_TRUE(TypesUnreported(dir / "mount"));
+  ProgramResult result = RunProgram({"/F=*.*"}, dir / "mount");
+  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.*", "", " Checking A.FAX", "",
+                                               "2-D coded Fax, adopting", "", "have fun"}));
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(dir.Read("mount/A.FAX"), Adopted(std::string(40, 'x')));
+}
+
+// Fails chosen flock(2) calls, counted from 1, with an errno.
+class FlockFailing : public FaultPlatform {
+ public:
+  FlockFailing(std::string working_directory, int nth, int error)
+      : FaultPlatform(std::move(working_directory)), nth_(nth), error_(error) {}
+
+ protected:
+  int Flock(int fd, int operation) override {
+    if (++calls_ == nth_) {
+      errno = error_;
+      return -1;
+    }
+    return PosixPlatform::Flock(fd, operation);
+  }
+
+ private:
+  int nth_;
+  int error_;
+  int calls_ = 0;
+};
+
+TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
+  const std::string plain(40, 'x');
+  struct Case {
+    std::string what;
+    int nth;  // the flock call that fails: 1 the sampling's, 2 the adoption's
+    int error;
+    int code;
+    bool dry_run;
+    std::vector<std::string> lines;  // after the " Checking A.FAX" line
+  } cases[] = {
+      {"no lock left for the sampling", 1, ENOLCK, 75, false, {"Error # 75  occured"}},
+      {"no lock left for the adoption",
+       2,
+       ENOLCK,
+       75,
+       false,
+       {"", "2-D coded Fax, adopting", "Error # 75  occured"}},
+      {"no lock left in a dry run",
+       2,
+       ENOLCK,
+       75,
+       true,
+       {"", "2-D coded Fax, would be adopted", "Error # 75  occured"}},
+      {"interrupted, then granted",
+       2,
+       EINTR,
+       0,
+       false,
+       {"", "2-D coded Fax, adopting", "", "have fun"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", plain);
+    FlockFailing platform(dir.path(), c.nth, c.error);
+    RunOptions options;
+    options.dry_run = c.dry_run;
+    int code = RunProgram(platform, "", options);
+    std::vector<std::string> lines = {" Checking *.fax", "", " Checking A.FAX"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(platform.out, BannerLines() + Lines(lines)) << c.what;
+    EXPECT_EQ(code, c.code) << c.what;
+    EXPECT_EQ(dir.Read("A.FAX"), c.code == 0 ? Adopted(plain) : plain) << c.what;
+  }
+}
+
+std::vector<std::string> AllNames(DirectorySearch& search, const std::string& pattern) {
+  std::vector<std::string> names;
+  for (FoundFile file = search.FirstName(pattern); !file.name.empty(); file = search.NextName()) {
+    names.push_back(file.name);
+  }
+  return names;
+}
+
+TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("sub/IN.FAX", "x");
+  dir.Write("old.fax", "x");
+  dir.Write("KEEP.FAX", "x");
+  FaultPlatform platform(dir.path());
+  PathResolver resolver(platform);
+  DirectorySearch search(platform, resolver);
+  // Resolving SUB lists the working directory on the way.
+  EXPECT_EQ(AllNames(search, "SUB\\*.FAX"), std::vector<std::string>{"IN.FAX"});
+  std::filesystem::remove(dir / "old.fax");
+  dir.Write("new.fax", "x");
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(AllNames(search, "*.FAX"), (std::vector<std::string>{"KEEP.FAX", "NEW.FAX"})) << pass;
+  }
+  FoundFile found = search.FirstName("NEW.FAX");
+  EXPECT_EQ(resolver.HostPath("C:" + found.directory + "\\" + found.name), dir / "new.fax");
+}
+
+}  // namespace
+}  // namespace vestralo::test

@@ -1,0 +1,76 @@
+#include "support/journal_files.h"
+
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace vestralo::test {
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+std::map<std::string, Held> HeldFiles(const std::string& directory) {
+  std::map<std::string, Held> files;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    if (!entry.is_regular_file() || entry.is_symlink()) continue;
+    struct stat info = {};
+    lstat(entry.path().c_str(), &info);
+    files[entry.path().filename().string()] = {ReadAll(entry.path().string()), info.st_mtim};
+  }
+  return files;
+}
+
+void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+std::vector<std::string> WriteMixedFaxFiles(const std::string& directory) {
+  struct File {
+    std::string name;
+    std::string bytes;
+    bool adopted;
+  };
+  std::string digit(40, 'd');
+  digit[12] = '7';
+  const File files[] = {
+      {"SHORT2.FAX", "ab", true},
+      {"SHORT13.FAX", std::string(13, 'x'), true},
+      {"SHORT15.FAX", std::string(15, 'y'), true},
+      {"DIGIT.FAX", digit, true},
+      {"MARKED.FAX", std::string(14, 'm') + "\x02" + std::string(30, 'm'), false},
+      {"NOTCODED.FAX", std::string(2000, '\0'), false},
+      {"EMPTY.FAX", "", false},
+      {"PLAIN.FAX", std::string(3000, '\xA5'), true},
+      {"ZEROS.FAX", std::string(12, '\0') + "\x01" + std::string(60, 'z'), true},
+  };
+  std::vector<std::string> adopted;
+  long second = 1000000000;
+  for (const File& file : files) {
+    WriteWithTime(directory + "/" + file.name, file.bytes, second, 123456789 + second % 1000);
+    second += 86400 + 7;
+    if (file.adopted) adopted.push_back(file.name);
+  }
+  return adopted;
+}
+
+std::vector<std::string> JournalLines(const std::string& path) {
+  std::istringstream in(ReadAll(path));
+  std::vector<std::string> lines;
+  std::string line;
+  std::getline(in, line);  // the header
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace vestralo::test

@@ -1,0 +1,36 @@
+// Fax files with the times they carry, for tests that run with a journal and undo: every file's
+// bytes and modification time are taken before and compared after.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace vestralo::test {
+
+struct Held {
+  std::string bytes;
+  struct timespec mtime = {};
+  bool operator==(const Held& other) const {
+    return bytes == other.bytes && mtime.tv_sec == other.mtime.tv_sec &&
+           mtime.tv_nsec == other.mtime.tv_nsec;
+  }
+};
+
+/// Every regular file directly in the directory, by name, with its bytes and time.
+std::map<std::string, Held> HeldFiles(const std::string& directory);
+
+/// Writes the file and gives it the modification time (seconds and nanoseconds).
+void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos);
+
+/// A mixed directory of fax files: shorter than 16 bytes (they grow), byte 13 a digit (kept),
+/// marked (skipped), not 2-D coded, empty, and plain ones to adopt, each with its own time.
+/// Returns the names of the files a run adopts.
+std::vector<std::string> WriteMixedFaxFiles(const std::string& directory);
+
+/// The journal's lines after its header, each without its newline.
+std::vector<std::string> JournalLines(const std::string& path);
+
+}  // namespace vestralo::test
