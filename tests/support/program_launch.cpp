@@ -99,6 +99,7 @@ Child::Child(const Launch& launch) : traced_(launch.traced) {
     if (launch.terminal >= 0 && login_tty(launch.terminal) != 0) fail();
     for (int fd = 0; fd < 3; ++fd) {
       if (launch.handles[fd] >= 0 && dup2(launch.handles[fd], fd) < 0) fail();
+      if (launch.handles[fd] == kClosedHandle) close(fd);
     }
     struct rlimit file_size = {launch.file_size_limit, launch.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) fail();

@@ -21,13 +21,17 @@ struct SystemCall {
   std::array<std::uint64_t, 6> arguments = {};
 };
 
+/// A standard handle that the program starts without, as a shell's ">&-" leaves it.
+inline constexpr int kClosedHandle = -2;
+
 struct Launch {
   std::vector<std::string> words;           // the program's arguments
   std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
   std::string directory;                    // entered one component at a time
   std::vector<std::string> environment;     // NAME=VALUE pairs that replace or add to the test's
   int terminal = -1;  // when set, the program's side of a pseudo-terminal: its controlling one
-  int handles[3] = {-1, -1, -1};  // descriptors for standard input, output and error, when set
+  // Descriptors for standard input, output and error, when set; kClosedHandle closes one.
+  int handles[3] = {-1, -1, -1};
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
   bool traced = false;                     // held at its first instruction for SystemCall
 };

@@ -53,7 +53,7 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
   launch.directory = directory;
   launch.environment = setup.environment;
   launch.handles[0] = in;
-  launch.handles[1] = out >= 0 ? out : out_pipe[1];
+  launch.handles[1] = setup.stdout_fd >= 0 ? setup.stdout_fd : out >= 0 ? out : out_pipe[1];
   launch.handles[2] = err_pipe[1];
   ProgramResult result;
   {

@@ -20,6 +20,7 @@ struct ProgramSetup {
   std::vector<std::string> environment;  // NAME=VALUE pairs that replace or add to the test's
   std::string stdin_path = "/dev/null";
   std::string stdout_path;  // when set, standard output goes there instead of a pipe
+  int stdout_fd = -1;       // when set, standard output is this descriptor instead of a pipe
   std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
 };
 
