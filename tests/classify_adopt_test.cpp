@@ -171,8 +171,7 @@ TEST(ClassifyAdopt, ReadOnlyFileFailsWith75BeforeAnyWriteEvenAsRoot) {
   dir.Write("B.FAX", std::string(40, 'x'));
   chmod((dir / "A.FAX").c_str(), 0444);
   ProgramResult result = RunProgram({}, dir.path());
-  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax", "", " Checking A.FAX", "",
-                                               "2-D coded Fax, adopting", "Error # 75  occured"}));
+  EXPECT_EQ(result.out, ErrorReport(" Checking *.fax", AdoptedBlock("A.FAX"), 75));
   EXPECT_EQ(result.exit_code, 75);
   EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
   EXPECT_EQ(dir.Read("B.FAX"), std::string(40, 'x'));  // no later file is visited

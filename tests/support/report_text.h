@@ -36,6 +36,12 @@ inline std::string FileBlock(const std::string& name, std::vector<std::string> l
   return Lines(lines);
 }
 
+/// A whole report of a run that an error ends: the banner, the summary line, the files' blocks
+/// and the error line.
+inline std::string ErrorReport(const std::string& summary, const std::string& blocks, int code) {
+  return BannerLines() + Lines({summary}) + blocks + ErrorLine(code);
+}
+
 /// The block of a file that is already marked, which is left as it is.
 inline std::string MarkedBlock(const std::string& name) {
   return FileBlock(name, {" 2-D coded Fax with 2-D-Header, skipped"});
@@ -44,6 +50,11 @@ inline std::string MarkedBlock(const std::string& name) {
 /// The block of a short file that is adopted.
 inline std::string AdoptedBlock(const std::string& name) {
   return FileBlock(name, {"", "2-D coded Fax, adopting"});
+}
+
+/// The block of a short file that a dry run would adopt.
+inline std::string WouldAdoptBlock(const std::string& name) {
+  return FileBlock(name, {"", "2-D coded Fax, would be adopted"});
 }
 
 }  // namespace vestralo::test
