@@ -254,19 +254,14 @@ TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
     TerminalSetup setup;
     setup.traced = true;
     TerminalRun run({}, dir_->path(), setup);
-    // The terminal is read at every system call: a full one would stop the program's writes.
-    ASSERT_TRUE(run.child().HoldAt([&](const SystemCall&) {
-      run.ReadShown();
+    ASSERT_TRUE(run.HoldAt([&](const SystemCall&) {
       return run.shown().find(" Checking F0000.FAX") != std::string::npos;
     })) << what;
     run.Interrupt();
-    ASSERT_TRUE(run.child().HoldAt([&](const SystemCall& call) {
-      run.ReadShown();
-      return IsThePause(call);
-    })) << what;
-    SystemCall after_the_pause;
+    ASSERT_TRUE(run.HoldAt(IsThePause)) << what;
+    // The system call after the pause: the program has slept and is yet to discard the keys.
     if (at_the_end) {
-      ASSERT_TRUE(run.child().NextSystemCall(after_the_pause)) << what;
+      ASSERT_TRUE(run.HoldAt([](const SystemCall&) { return true; })) << what;
     }
     ASSERT_TRUE(run.WaitForShown(kPrompt)) << what << ": " << Tail(run.shown());
     run.Type("qqq\r");
@@ -303,7 +298,7 @@ TEST_F(TerminalBreak, WithOutputRedirectedTheFileGetsTheBreakAndNoPrompt) {
   // the file shows the first file's line: the break falls well before the run's end.
   setup.traced = true;
   TerminalRun run({}, dir_->path(), setup);
-  ASSERT_TRUE(run.child().HoldAt([&](const SystemCall&) {
+  ASSERT_TRUE(run.HoldAt([&](const SystemCall&) {
     return out.Read("report.txt").find(" Checking F0000.FAX") != std::string::npos;
   }));
   run.Interrupt();

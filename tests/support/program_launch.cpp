@@ -168,13 +168,20 @@ void Child::Resume(int signal) {
   if (ptrace(PTRACE_SYSCALL, pid_, nullptr, signal) != 0) throw std::runtime_error("ptrace");
 }
 
-bool Child::NextSystemCall(SystemCall& call) {
+bool Child::NextSystemCall(SystemCall& call, const WhileRunning& while_running) {
   if (!traced_) throw std::logic_error("the program is not traced");
   Resume(0);
   for (;;) {
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    pid_t stopped = 0;
+    while (stopped == 0) {
+      // The work may reap a program that has ended.
+      if (reaped_) return false;
+      stopped = waitpid(pid_, &status, while_running ? WNOHANG : 0);
+      if (stopped < 0 && errno == EINTR) stopped = 0;
+      if (stopped == 0 && while_running) while_running();
     }
+    if (stopped < 0) throw std::runtime_error("waitpid");
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
       Finish(status);
       return false;
@@ -195,9 +202,10 @@ bool Child::NextSystemCall(SystemCall& call) {
   }
 }
 
-bool Child::HoldAt(const std::function<bool(const SystemCall&)>& reached) {
+bool Child::HoldAt(const std::function<bool(const SystemCall&)>& reached,
+                   const WhileRunning& while_running) {
   SystemCall call;
-  while (NextSystemCall(call)) {
+  while (NextSystemCall(call, while_running)) {
     if (reached(call)) return true;
   }
   return false;

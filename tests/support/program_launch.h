@@ -77,12 +77,16 @@ class Child {
   int Reap();
   void Signal(int signal) const;
 
+  /// Work for the test while the traced program runs between two stops, such as reading what it
+  /// writes, lest it wait for a reader while the test waits for it; none when empty.
+  using WhileRunning = std::function<void()>;
   /// For a traced start: runs the program to the entry of its next system call and holds it
   /// there; false when it ended first. Signals on their way to it are delivered.
-  bool NextSystemCall(SystemCall& call);
+  bool NextSystemCall(SystemCall& call, const WhileRunning& while_running = {});
   /// Runs the program from system call to system call until `reached` holds at one (true), or
   /// until it ends (false).
-  bool HoldAt(const std::function<bool(const SystemCall&)>& reached);
+  bool HoldAt(const std::function<bool(const SystemCall&)>& reached,
+              const WhileRunning& while_running = {});
   /// Lets a held program run on untraced; signals sent while it was held reach it then.
   void Release();
 

@@ -84,8 +84,10 @@ bool TerminalRun::WaitForKeyRead() {
   return WaitUntil([&] { return (Settings().c_lflag & ICANON) == 0; });
 }
 
-void TerminalRun::ReadShown() {
-  if (!ended_) ReadSome(0);
+bool TerminalRun::HoldAt(const std::function<bool(const SystemCall&)>& reached) {
+  return child_->HoldAt(reached, [this] {
+    if (!ended_) ReadSome(kReadSliceMillis);
+  });
 }
 
 void TerminalRun::Interrupt() { child_->Signal(SIGINT); }

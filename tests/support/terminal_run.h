@@ -38,9 +38,6 @@ class TerminalRun {
   bool WaitForShown(std::string_view text);
   /// Waits until the program reads the terminal key by key, with canonical mode off.
   bool WaitForKeyRead();
-  /// Reads what the terminal is shown by now, without waiting: for a test that holds a traced
-  /// program, which would stop in a write to a full terminal.
-  void ReadShown();
   /// Reads what the terminal is shown until the test holds; false when the program ended or the
   /// guard time ran out first.
   bool WaitUntil(const std::function<bool()>& done);
@@ -61,6 +58,9 @@ class TerminalRun {
   const std::string& shown() const { return shown_; }
   /// The terminal's settings at this moment.
   termios Settings() const;
+  /// For a traced start: Child::HoldAt, reading what the terminal is shown while the program
+  /// runs, so that it never waits to write to a full terminal.
+  bool HoldAt(const std::function<bool(const SystemCall&)>& reached);
   /// The program, to hold a traced one at its system calls.
   Child& child() { return *child_; }
 
