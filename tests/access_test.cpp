@@ -21,10 +21,8 @@ const std::string kPlain(40, 'x');
 
 // The report of a run over one A.FAX whose write is refused.
 std::string RefusedReport(bool dry_run) {
-  return BannerLines() +
-         Lines({" Checking *.fax", "", " Checking A.FAX", "",
-                dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
-                "Error # 75  occured"});
+  return ErrorReport(" Checking *.fax", dry_run ? WouldAdoptBlock("A.FAX") : AdoptedBlock("A.FAX"),
+                     75);
 }
 
 std::vector<std::string> Words(bool dry_run) {
@@ -75,10 +73,10 @@ TEST(Access, DirectoriesTheUserCannotReadOrSearch) {
     std::string tail;     // what follows the summary line
     int code;
   } cases[] = {
-      {"working directory without read", ".", 0300, "", Lines({"", "have fun"}), 0},
-      {"directory without read", "SUB", 0300, "SUB\\*.FAX", Lines({"", "have fun"}), 0},
+      {"working directory without read", ".", 0300, "", EndLines(), 0},
+      {"directory without read", "SUB", 0300, "SUB\\*.FAX", EndLines(), 0},
       {"directory without search", "SUB", 0600, "SUB\\*.FAX",
-       Lines({"", " Checking A.FAX", "Error # 75  occured"}), 75},
+       FileBlock("A.FAX", {}) + ErrorLine(75), 75},
   };
   for (const Case& c : cases) {
     TempDir dir;

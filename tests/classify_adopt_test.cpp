@@ -15,16 +15,9 @@
 namespace vestralo::test {
 namespace {
 
-const std::string kEnd = Lines({"", "have fun"});
+const std::string kEnd = EndLines();
 
-std::string Report(const std::string& blocks) {
-  return BannerLines() + Lines({" Checking *.fax"}) + blocks + kEnd;
-}
-
-std::string Block(const std::string& name, std::vector<std::string> lines) {
-  lines.insert(lines.begin(), {"", " Checking " + name});
-  return Lines(lines);
-}
+std::string Report(const std::string& blocks) { return test::Report(" Checking *.fax", blocks); }
 
 std::string WithZeros(std::size_t size, std::size_t zeros) {
   std::string bytes(size, 'x');
@@ -103,7 +96,7 @@ TEST(ClassifyAdopt, VerdictsDotsAndBytesAfter) {
     TempDir dir;
     dir.Write("F.FAX", c.bytes);
     ProgramResult result = RunProgram({}, dir.path());
-    EXPECT_EQ(result.out, Report(Block("F.FAX", c.lines))) << c.what;
+    EXPECT_EQ(result.out, Report(FileBlock("F.FAX", c.lines))) << c.what;
     EXPECT_EQ(result.exit_code, 0) << c.what;
     EXPECT_EQ(dir.Read("F.FAX"), c.adopted ? Adopted(c.bytes) : c.bytes) << c.what;
   }
@@ -142,16 +135,16 @@ TEST(ClassifyAdopt, SecondRunFindsTheMarkAndWritesNothing) {
   dir.Write("B.FAX", std::string(600, '\0'));
   dir.Write("C.FAX", std::string(20, 'y'));
   ProgramResult first = RunProgram({}, dir.path());
-  EXPECT_EQ(first.out, Report(Block("A.FAX", {".", "2-D coded Fax, adopting"}) +
-                              Block("B.FAX", {".", " Not a 2-D coded Fax"}) +
-                              Block("C.FAX", {"", "2-D coded Fax, adopting"})));
+  EXPECT_EQ(first.out, Report(FileBlock("A.FAX", {".", "2-D coded Fax, adopting"}) +
+                              FileBlock("B.FAX", {".", " Not a 2-D coded Fax"}) +
+                              FileBlock("C.FAX", {"", "2-D coded Fax, adopting"})));
   auto after_first = dir.Snapshot();
   struct stat before;
   stat((dir / "A.FAX").c_str(), &before);
   ProgramResult second = RunProgram({}, dir.path());
-  EXPECT_EQ(second.out, Report(Block("A.FAX", {" 2-D coded Fax with 2-D-Header, skipped"}) +
-                               Block("B.FAX", {".", " Not a 2-D coded Fax"}) +
-                               Block("C.FAX", {" 2-D coded Fax with 2-D-Header, skipped"})));
+  EXPECT_EQ(second.out, Report(FileBlock("A.FAX", {" 2-D coded Fax with 2-D-Header, skipped"}) +
+                               FileBlock("B.FAX", {".", " Not a 2-D coded Fax"}) +
+                               FileBlock("C.FAX", {" 2-D coded Fax with 2-D-Header, skipped"})));
   EXPECT_EQ(dir.Snapshot(), after_first);
   struct stat after;
   stat((dir / "A.FAX").c_str(), &after);
@@ -166,7 +159,7 @@ TEST(ClassifyAdopt, DirectoryPatternWorksOnTheFilesFoundThere) {
   dir.Write("NEW.FAX", std::string(40, 'z'));
   ProgramResult result = RunProgram({"/F=INBOX\\*.FAX"}, dir.path());
   EXPECT_EQ(result.out, BannerLines() + Lines({" Checking INBOX\\*.FAX"}) +
-                            Block("NEW.FAX", {"", "2-D coded Fax, adopting"}) + kEnd);
+                            FileBlock("NEW.FAX", {"", "2-D coded Fax, adopting"}) + kEnd);
   EXPECT_EQ(dir.Read("inbox/new.fax"), Adopted(std::string(40, 'x')));
   EXPECT_EQ(dir.Read("NEW.FAX"), std::string(40, 'z'));
   EXPECT_EQ(dir.Snapshot().size(), 2u);
@@ -178,8 +171,7 @@ TEST(ClassifyAdopt, ReadOnlyFileFailsWith75BeforeAnyWriteEvenAsRoot) {
   dir.Write("B.FAX", std::string(40, 'x'));
   chmod((dir / "A.FAX").c_str(), 0444);
   ProgramResult result = RunProgram({}, dir.path());
-  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax", "", " Checking A.FAX", "",
-                                               "2-D coded Fax, adopting", "Error # 75  occured"}));
+  EXPECT_EQ(result.out, ErrorReport(" Checking *.fax", AdoptedBlock("A.FAX"), 75));
   EXPECT_EQ(result.exit_code, 75);
   EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
   EXPECT_EQ(dir.Read("B.FAX"), std::string(40, 'x'));  // no later file is visited
@@ -233,7 +225,7 @@ TEST(ClassifyAdopt, SparseFileBeyondTwoGibibytesKeepsItsLength) {
   std::filesystem::resize_file(dir / "BIG.FAX", (std::uintmax_t{3} << 30) + 5);
   ProgramResult result = RunProgram({}, dir.path());
   EXPECT_EQ(result.out,
-            Report(Block("BIG.FAX", {std::string(50, '.'), "2-D coded Fax, adopting"})));
+            Report(FileBlock("BIG.FAX", {std::string(50, '.'), "2-D coded Fax, adopting"})));
   EXPECT_EQ(std::filesystem::file_size(dir / "BIG.FAX"), (std::uintmax_t{3} << 30) + 5);
   std::ifstream file(dir / "BIG.FAX", std::ios::binary);
   std::string start(32, '\0');

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -278,13 +280,24 @@ TEST(CodingCheck, ShortFilesAreNeverConfirmed) {
   }
 }
 
+std::chrono::nanoseconds ThreadTime() {
+  timespec now = {};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 TEST(CodingCheck, LongDegenerateFilesAreQuicklyNotConfirmed) {
   for (const std::size_t n : {std::size_t{4096}, kCodingCheckSampleLimit}) {
     for (const auto& [what, bytes] : DegenerateFiles(n)) {
-      const auto begin = std::chrono::steady_clock::now();
-      const CodingCheck check = CheckCoding(bytes);
-      const auto took = std::chrono::steady_clock::now() - begin;
-      EXPECT_STREQ(Name(check), Name(CodingCheck::NoGroup3Data)) << what << " " << n;
+      // The processor time of this thread alone, the least of three tries: other work on the
+      // machine does not count.
+      std::chrono::nanoseconds took = std::chrono::nanoseconds::max();
+      for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::chrono::nanoseconds begin = ThreadTime();
+        const CodingCheck check = CheckCoding(bytes);
+        took = std::min(took, ThreadTime() - begin);
+        EXPECT_STREQ(Name(check), Name(CodingCheck::NoGroup3Data)) << what << " " << n;
+      }
       // A few milliseconds in an optimised build; generous for sanitizers and slow machines.
       EXPECT_LT(took, std::chrono::milliseconds(200)) << what << " " << n;
     }

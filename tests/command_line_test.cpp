@@ -1,5 +1,6 @@
 // The command line as a user types it: host options wherever they stand, words that are no
 // switch refused, patterns that hold "/H" or "/?", and what goes to standard error.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -8,12 +9,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "run/command_text.h"
 #include "run/host_options.h"
+#include "support/case_name.h"
 #include "support/fax_files.h"
 #include "support/program_run.h"
 
@@ -24,6 +27,9 @@ struct HelpCase {
   std::string text;  // a command text: raised, cut at the first CR
   bool help;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const HelpCase& c, std::ostream* out) { *out << Quoted(c.text); }
 
 class HelpTable : public testing::TestWithParam<HelpCase> {};
 
@@ -47,12 +53,15 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpCase{"/F=/H /F=X/H", true}, HelpCase{"/F=A /F=/H", true},
                     // The first "/F=" stands inside the days text here: what follows it is the
                     // pattern all the same.
-                    HelpCase{"/D=1/F=/H", false}));
+                    HelpCase{"/D=1/F=/H", false}),
+    [](const auto& info) { return CaseName(info.index, info.param.text); });
 
 struct StrayCase {
   std::string tail;
   std::optional<std::string> word;
 };
+
+void PrintTo(const StrayCase& c, std::ostream* out) { *out << Quoted(c.tail); }
 
 class StrayWordTable : public testing::TestWithParam<StrayCase> {};
 
@@ -70,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                     StrayCase{"-n", "-n"}, StrayCase{"x/H", "x/H"}, StrayCase{"\t/F=A", "\t/F=A"},
                     // What the CR cuts off is no part of the command text.
                     StrayCase{"/F=A.FAX\rjunk", std::nullopt},
-                    StrayCase{"/F=A.FAX\r a.fax", std::nullopt}));
+                    StrayCase{"/F=A.FAX\r a.fax", std::nullopt}),
+    [](const auto& info) { return CaseName(info.index, info.param.tail); });
 
 const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
-const std::string kEnd = Lines({"", "have fun"});
 const std::string kHelp = Lines({
     " optional switches : /D=#days        (#days 1 - 65335)",
     "                     /F=FILENAME.EXT (all asterixes allowed)",
@@ -84,19 +93,6 @@ const std::string kHelp = Lines({
     "have fun",
 });
 
-std::string Block(const std::string& name, const std::string& verdict) {
-  return Lines({"", " Checking " + name, "", verdict});
-}
-std::string Adopting(const std::string& name) { return Block(name, "2-D coded Fax, adopting"); }
-std::string WouldAdopt(const std::string& name) {
-  return Block(name, "2-D coded Fax, would be adopted");
-}
-std::string MarkedBlock(const std::string& name) {
-  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
-}
-std::string Report(const std::string& summary, const std::string& blocks) {
-  return BannerLines() + Lines({summary}) + blocks + kEnd;
-}
 std::string Refused(const std::string& word) {
   return "vestralo: '" + word +
          "' is not a switch: name files with /F=PATTERN and quote the pattern for the shell "
@@ -122,15 +118,17 @@ struct LineCase {
 };
 
 TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
-  const std::string run_all = Report(" Checking *.FAX", Adopting("A.FAX") + MarkedBlock("B.FAX"));
-  const std::string dry_all = Report(" Checking *.FAX", WouldAdopt("A.FAX") + MarkedBlock("B.FAX"));
+  const std::string run_all =
+      Report(" Checking *.FAX", AdoptedBlock("A.FAX") + MarkedBlock("B.FAX"));
+  const std::string dry_all =
+      Report(" Checking *.FAX", WouldAdoptBlock("A.FAX") + MarkedBlock("B.FAX"));
   const LineCase cases[] = {
       // Host options after the switches count, so the dry run stays dry.
       {{"/F=*.FAX", "-n"}, 0, dry_all, "", {}},
       {{"-n", "/F=*.FAX"}, 0, dry_all, "", {}},
       {{"/F=*.FAX", "--dry-run", "/D=0"},
        0,
-       Report(" Checking all *.FAX since 0 days", WouldAdopt("A.FAX") + MarkedBlock("B.FAX")),
+       Report(" Checking all *.FAX since 0 days", WouldAdoptBlock("A.FAX") + MarkedBlock("B.FAX")),
        "",
        {}},
       {{"--", "/F=*.FAX"}, 0, run_all, "", {"A.FAX"}},
@@ -157,12 +155,12 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
       // "/H" and "/?" inside the pattern are the pattern's.
       {{"/F=IN/????.FAX"},
        0,
-       Report(" Checking IN/????.FAX", Adopting("ABCD.FAX")),
+       Report(" Checking IN/????.FAX", AdoptedBlock("ABCD.FAX")),
        "",
        {"IN/ABCD.FAX"}},
       {{"/F=sub/hold/*.fax"},
        0,
-       Report(" Checking SUB/HOLD/*.FAX", Adopting("C.FAX")),
+       Report(" Checking SUB/HOLD/*.FAX", AdoptedBlock("C.FAX")),
        "",
        {"SUB/HOLD/C.FAX"}},
       {{"/F=/H"}, 0, Report(" Checking /H", ""), "", {}},
@@ -172,7 +170,7 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
        "vestralo: /HXQZ: no such directory; no file was checked\n",
        {}},
       // The command text ends at the first CR: a word after it is no word of it.
-      {{"/F=A.FAX\r", "b.fax"}, 0, Report(" Checking A.FAX", Adopting("A.FAX")), "", {"A.FAX"}},
+      {{"/F=A.FAX\r", "b.fax"}, 0, Report(" Checking A.FAX", AdoptedBlock("A.FAX")), "", {"A.FAX"}},
   };
   for (const LineCase& c : cases) {
     std::string line;
@@ -219,7 +217,7 @@ TEST(CommandLine, AbsolutePatternThatHoldsSlashHIsAPattern) {
   ProgramResult result = RunProgram({"/F=" + pattern}, dir.path());
   std::string raised = pattern;
   for (char& c : raised) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(result.out, Report(" Checking " + raised, Adopting("A.FAX")));
+  EXPECT_EQ(result.out, Report(" Checking " + raised, AdoptedBlock("A.FAX")));
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "");
   std::ifstream adopted(rooted.path() + "/HOLD/A.FAX", std::ios::binary);
@@ -300,12 +298,10 @@ TEST(CommandLine, AReportThatCannotBeWrittenIsSaidOnceAtTheEnd) {
 
   // Standard output is a pipe whose reader is gone before the program starts.
   int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   close(ends[0]);
   ProgramSetup closed;
-  closed.command_prefix = {
-      "bash", "-c",
-      "exec \"$@\" >&" + std::to_string(ends[1]) + " " + std::to_string(ends[1]) + ">&-", "bash"};
+  closed.stdout_fd = ends[1];
   ProgramResult on_closed = RunProgram({"/F=*.FAX"}, dir.path(), closed);
   close(ends[1]);
   EXPECT_EQ(on_closed.exit_code, 0);

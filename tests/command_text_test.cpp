@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "run/host_options.h"
+#include "support/case_name.h"
 
 namespace vestralo {
 namespace {
@@ -16,6 +17,9 @@ struct CommandCase {
   std::string tail;
   std::string text;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << test::Quoted(c.tail); }
 
 class CommandTextTable : public testing::TestWithParam<CommandCase> {};
 
@@ -34,13 +38,19 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandCase{"  x\r  y", "X"}, CommandCase{std::string("ab\0cd", 5), "AB"},
                     CommandCase{"az AZ @[`{", "AZ AZ @[`{"},
                     CommandCase{"\x82\xe1\x80\xffz", "\x82\xe1\x80\xffZ"},
-                    CommandCase{"caf\xc3\xa9.fax", "CAF\xc3\xa9.FAX"}));
+                    CommandCase{"caf\xc3\xa9.fax", "CAF\xc3\xa9.FAX"}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.tail); });
 
 struct SwitchCase {
   std::string text;
   std::string name;
   std::optional<std::string> value;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const SwitchCase& c, std::ostream* out) {
+  *out << test::Quoted(c.text) << " " << c.name;
+}
 
 class SwitchValueTable : public testing::TestWithParam<SwitchCase> {};
 
@@ -61,7 +71,16 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"/D=1/D=2", "/D=", "1/D=2"}, SwitchCase{"/F=A\tB C", "/F=", "A\tB"},
         SwitchCase{"/F=A\nB", "/F=", "A\nB"}, SwitchCase{"X/F=Y/F=Z", "/F=", "Y/F=Z"},
         SwitchCase{"/F/F=A", "/F=", "A"}, SwitchCase{"/D=-2", "/D=", "-2"},
-        SwitchCase{"/F=/D=1", "/F=", "/D=1"}, SwitchCase{"/F=/D=1", "/D=", "1"}));
+        SwitchCase{"/F=/D=1", "/F=", "/D=1"}, SwitchCase{"/F=/D=1", "/D=", "1"}),
+    [](const auto& info) {
+      return test::CaseName(info.index, info.param.text + " " + info.param.name);
+    });
+
+std::string Joined(const std::vector<std::string_view>& words) {
+  std::string joined;
+  for (std::string_view word : words) joined += std::string(word) + " ";
+  return joined;
+}
 
 struct HostCase {
   std::vector<std::string_view> words;
@@ -72,6 +91,9 @@ struct HostCase {
   std::string unknown;  // the word named in the error, or empty when there is none
   std::string tail;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const HostCase& c, std::ostream* out) { *out << test::Quoted(Joined(c.words)); }
 
 class HostOptionsTable : public testing::TestWithParam<HostCase> {};
 
@@ -116,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostCase{{"/F=A", "--", "-n", "/D=1"}, false, false, false, false, "", "/F=A -n /D=1"},
         HostCase{{"/h", "--help"}, true, false, false, false, "", "/h"},
         HostCase{{"a", "-n", "b\tc", "d"}, false, false, true, false, "", "a b\tc d"},
-        HostCase{{"", "/F=A"}, false, false, false, false, "", " /F=A"}));
+        HostCase{{"", "/F=A"}, false, false, false, false, "", " /F=A"}),
+    [](const auto& info) { return test::CaseName(info.index, Joined(info.param.words)); });
 
 }  // namespace
 }  // namespace vestralo

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/ascii.h"
+#include "support/case_name.h"
 
 namespace vestralo {
 namespace {
@@ -36,7 +37,10 @@ TEST_P(RefusedNameByte, IsInNeitherField) {
 
 INSTANTIATE_TEST_SUITE_P(DosRefused, RefusedNameByte,
                          testing::Values('"', '*', '+', ',', '/', ':', ';', '<', '=', '>', '?', '[',
-                                         '\\', ']', '|', ' '));
+                                         '\\', ']', '|', ' '),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, std::string(1, info.param));
+                         });
 
 TEST(ToUpperAsciiTest, UpperCasesOnlyAToZ) {
   EXPECT_EQ(ToUpperAscii("abc.fax"), "ABC.FAX");
@@ -50,6 +54,11 @@ struct MatchCase {
   const char* name;
   bool matches;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const MatchCase& c, std::ostream* out) {
+  *out << test::Quoted(c.pattern) << " " << test::Quoted(c.name);
+}
 
 class NamePatternTable : public testing::TestWithParam<MatchCase> {};
 
@@ -74,7 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"*B.FAX", "A.FAX", true}, MatchCase{"A*Z.FAX", "AB.FAX", true},
                     MatchCase{"X.*", "X", true}, MatchCase{"X.*", "X.FAX", true},
                     MatchCase{"X.*", "XY.FAX", false}, MatchCase{"X.F*", "X.FAX", true},
-                    MatchCase{"X.F*", "X.F", true}, MatchCase{"X.F*", "X.GAX", false}));
+                    MatchCase{"X.F*", "X.F", true}, MatchCase{"X.F*", "X.GAX", false}),
+    [](const auto& info) {
+      return test::CaseName(info.index, std::string(info.param.pattern) + " " + info.param.name);
+    });
 
 // "?" stands for any byte of its place, the padding blank included.
 INSTANTIATE_TEST_SUITE_P(
@@ -85,27 +97,34 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"????????", "A.B", false}, MatchCase{"A.?", "A", true},
                     MatchCase{"A.?", "A.F", true}, MatchCase{"A.?", "A.FA", false},
                     MatchCase{"A.???", "A.FAX", true}, MatchCase{"?B", "AB", true},
-                    MatchCase{"?B", "B", false}));
+                    MatchCase{"?B", "B", false}),
+    [](const auto& info) {
+      return test::CaseName(info.index, std::string(info.param.pattern) + " " + info.param.name);
+    });
 
-INSTANTIATE_TEST_SUITE_P(Exact, NamePatternTable,
-                         testing::Values(MatchCase{"A.FAX", "A.FAX", true},
-                                         MatchCase{"A.FAX", "B.FAX", false},
-                                         MatchCase{"A.FAX", "A", false},
-                                         MatchCase{"A", "A.FAX", false},
-                                         MatchCase{"ABCDEFGH.IJ", "ABCDEFGH.IJ", true},
-                                         MatchCase{"ABCDEFGH.IJ", "ABCDEFGH", false},
-                                         MatchCase{"ABCDEFGH.IJ", "ABCDEFGH.IJK", false},
-                                         MatchCase{"\x82.FAX", "\x82.FAX", true},
-                                         MatchCase{"\x82.FAX", "\x83.FAX", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Exact, NamePatternTable,
+    testing::Values(MatchCase{"A.FAX", "A.FAX", true}, MatchCase{"A.FAX", "B.FAX", false},
+                    MatchCase{"A.FAX", "A", false}, MatchCase{"A", "A.FAX", false},
+                    MatchCase{"ABCDEFGH.IJ", "ABCDEFGH.IJ", true},
+                    MatchCase{"ABCDEFGH.IJ", "ABCDEFGH", false},
+                    MatchCase{"ABCDEFGH.IJ", "ABCDEFGH.IJK", false},
+                    MatchCase{"\x82.FAX", "\x82.FAX", true},
+                    MatchCase{"\x82.FAX", "\x83.FAX", false}),
+    [](const auto& info) {
+      return test::CaseName(info.index, std::string(info.param.pattern) + " " + info.param.name);
+    });
 
 // Letters match without regard to case, on either side.
-INSTANTIATE_TEST_SUITE_P(Case, NamePatternTable,
-                         testing::Values(MatchCase{"*.fax", "A.FAX", true},
-                                         MatchCase{"*.FAX", "a.fax", true},
-                                         MatchCase{"x.Fax", "X.fAX", true},
-                                         MatchCase{"a?.fax", "AB.FAX", true},
-                                         // Only a-z: bytes from 80h up have no case here.
-                                         MatchCase{"\x82.FAX", "\x90.FAX", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Case, NamePatternTable,
+    testing::Values(MatchCase{"*.fax", "A.FAX", true}, MatchCase{"*.FAX", "a.fax", true},
+                    MatchCase{"x.Fax", "X.fAX", true}, MatchCase{"a?.fax", "AB.FAX", true},
+                    // Only a-z: bytes from 80h up have no case here.
+                    MatchCase{"\x82.FAX", "\x90.FAX", false}),
+    [](const auto& info) {
+      return test::CaseName(info.index, std::string(info.param.pattern) + " " + info.param.name);
+    });
 
 }  // namespace
 }  // namespace vestralo

@@ -12,6 +12,7 @@
 
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
+#include "support/fax_files.h"
 #include "support/libfiu_run.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
@@ -75,13 +76,6 @@ const Outcome kGoesOn = {};
 const Outcome kFindsNothing = {Kind::kFindsNothing};
 const Outcome kSkipsFirst = {Kind::kSkipsFirst};
 
-std::string Adopted(std::string bytes, int rewrites = 3) {
-  if (rewrites >= 1) bytes[12] = 4;
-  if (rewrites >= 2) bytes[14] = 2;
-  if (rewrites >= 3) bytes[15] = 0;
-  return bytes;
-}
-
 struct Expected {
   std::string out;
   int code;
@@ -99,7 +93,7 @@ Expected ExpectedRun(const Outcome& outcome, bool age_limit) {
     case Kind::kEnds:
       lines.resize(static_cast<std::size_t>(outcome.printed));
       lines.push_back("Error # " + std::to_string(outcome.code) + "  occured");
-      files["C.FAX"] = Adopted(kFirstToAdopt, outcome.rewrites);
+      files["C.FAX"] = PartlyAdopted(kFirstToAdopt, outcome.rewrites);
       break;
     case Kind::kGoesOn:
       files["C.FAX"] = Adopted(kFirstToAdopt);
@@ -334,6 +328,11 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   cells.push_back({{Call::FileStamp, 3, EOVERFLOW}, kSkipsFirst, true});
   cells.push_back({{Call::Close, 5, ENOMEDIUM}, Ends(71, kAtFirstDate), true});
   cells.push_back({{Call::Close, 5, EBADF}, kGoesOn, true});
+  // The listing, failing every time it is asked.
+  cells.push_back({{Call::ListDirectory, 1, EACCES, true}, kFindsNothing});
+  cells.push_back({{Call::ListDirectory, 1, ENOENT, true}, kFindsNothing});
+  cells.push_back({{Call::ListDirectory, 1, EIO, true}, Ends(57, kAtListing)});
+  cells.push_back({{Call::ListDirectory, 1, EMFILE, true}, Ends(67, kAtListing)});
 
   for (const Cell& cell : cells) {
     std::string what = CallName(cell.fault.call) + " #" + std::to_string(cell.fault.nth) + " " +

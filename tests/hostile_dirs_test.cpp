@@ -26,19 +26,7 @@ namespace {
 
 const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'm') + "\x02";
-const std::string kEnd = Lines({"", "have fun"});
-
-std::string Report(const std::string& pattern, const std::string& blocks) {
-  return BannerLines() + Lines({" Checking " + pattern}) + blocks + kEnd;
-}
-
-std::string AdoptedBlock(const std::string& name) {
-  return Lines({"", " Checking " + name, "", "2-D coded Fax, adopting"});
-}
-
-std::string MarkedBlock(const std::string& name) {
-  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
-}
+const std::string kEnd = EndLines();
 
 // The entries of a directory that anyone opened, read or changed while it was watched.
 class EntryWatch {
@@ -244,7 +232,7 @@ TEST(HostileDirs, FifosAndDevicesUnderFaxNamesAreNeverOpened) {
     EntryWatch watch(dir.path());
     ProgramProcess process({"/F=" + pattern}, dir.path());
     ProgramResult result = process.Wait(std::chrono::seconds(60));
-    EXPECT_EQ(result.out, Report(pattern, "")) << pattern;
+    EXPECT_EQ(result.out, Report(" Checking " + pattern, "")) << pattern;
     EXPECT_EQ(result.exit_code, 0) << pattern;
     EXPECT_EQ(result.err, "") << pattern;
     EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << pattern;
@@ -285,7 +273,7 @@ TEST(HostileDirs, NamesWithHighBytesAreListedAndNamesWithControlBytesAreNot) {
   std::string blocks;
   for (const std::string& name : listed) blocks += AdoptedBlock(name);
   ProgramResult result = RunProgram({"/F=*.*"}, dir.path());
-  EXPECT_EQ(result.out, Report("*.*", blocks));
+  EXPECT_EQ(result.out, Report(" Checking *.*", blocks));
   EXPECT_EQ(result.exit_code, 0);
   for (const Name& name : names) {
     EXPECT_EQ(dir.Read(name.host), name.listed.empty() ? kToAdopt : Adopted(kToAdopt)) << name.host;
@@ -331,7 +319,7 @@ TEST(HostileDirs, HugeDirectoryIsListedInOrderWithLittleMemoryPerFile) {
   ProgramProcess big({}, big_dir.path(), setup);
   ProgramResult result = big.Wait();
   EXPECT_EQ(small_result.exit_code, 0);
-  EXPECT_EQ(result.out, Report("*.fax", blocks));
+  EXPECT_EQ(result.out, Report(" Checking *.fax", blocks));
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.err, "");
   long growth = (big.peak_rss_kib() - small.peak_rss_kib()) * 1024 / (count - count / 10);
@@ -398,12 +386,16 @@ TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
   struct Case {
     std::string what;
     std::size_t length;
-    int code;  // 0: B.FAX is skipped and C.FAX adopted
-  } cases[] = {
-      {"about 4000 bytes deep", 4000, 0},
-      {"names just at the limit", fits, 0},
-      {"pattern one byte past the limit", fits + 1, 64},
-      {"the directory itself beyond the limit", 5000, 64},
+    int code;
+    std::string tail;     // what follows the summary line
+    std::string c_after;  // C.FAX's bytes after the run
+  };
+  const std::string kDone = MarkedBlock("B.FAX") + AdoptedBlock("C.FAX") + kEnd;
+  const Case cases[] = {
+      {"about 4000 bytes deep", 4000, 0, kDone, Adopted(kToAdopt)},
+      {"names just at the limit", fits, 0, kDone, Adopted(kToAdopt)},
+      {"pattern one byte past the limit", fits + 1, 64, ErrorLine(64), kToAdopt},
+      {"the directory itself beyond the limit", 5000, 64, ErrorLine(64), kToAdopt},
   };
   for (const Case& c : cases) {
     TempDir base;
@@ -413,13 +405,11 @@ TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
     deep.Write("C.FAX", kToAdopt);
     ProgramProcess process({}, deep.path());
     ProgramResult result = process.Wait();
-    std::string tail = c.code == 0 ? MarkedBlock("B.FAX") + AdoptedBlock("C.FAX") + kEnd
-                                   : Lines({"Error # " + std::to_string(c.code) + "  occured"});
-    EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) + tail) << c.what;
+    EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) + c.tail) << c.what;
     EXPECT_EQ(result.exit_code, c.code) << c.what;
     EXPECT_EQ(result.err, c.code == 0 ? "" : "vestralo: Bad file name (error 64)\n") << c.what;
     EXPECT_EQ(deep.Read("B.FAX"), kMarked) << c.what;
-    EXPECT_EQ(deep.Read("C.FAX"), c.code == 0 ? Adopted(kToAdopt) : kToAdopt) << c.what;
+    EXPECT_EQ(deep.Read("C.FAX"), c.c_after) << c.what;
   }
   // From a shallow directory, a pattern whose qualified text passes the limit.
   TempDir dir;

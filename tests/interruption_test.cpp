@@ -1,16 +1,17 @@
 // Ctrl+C at random moments of runs over a directory of many files to adopt: the run ends with
 // "*Break*" and exit code 0, and every file is as it was or fully adopted, never in between.
+// The moments are system calls of the program, which the test holds it at, so where the break
+// falls does not depend on the machine's speed or load.
 // VESTRALO_LONG_TESTS=1 makes the run count 5000.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <random>
-#include <thread>
 
 #include "support/fax_files.h"
 #include "support/program_process.h"
@@ -18,8 +19,6 @@
 
 namespace vestralo::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct FaxFile {
   std::string name;
@@ -63,67 +62,104 @@ int RunCount() {
   return long_tests != nullptr && std::string(long_tests) == "1" ? 5000 : 300;
 }
 
-struct Interrupted {
-  ProgramResult result;
-  Clock::duration handler_to_end{};
+// Whether the system call writes the report's last line to standard output.
+bool WritesTheLastLine(pid_t pid, const SystemCall& call) {
+  const std::string kLast = "have fun\r\n";
+  if (call.number != SYS_write || call.arguments[0] != 1 || call.arguments[2] < kLast.size()) {
+    return false;
+  }
+  std::ifstream memory("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  memory.seekg(static_cast<std::streamoff>(call.arguments[1] + call.arguments[2] - kLast.size()));
+  std::string tail(kLast.size(), '\0');
+  memory.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+  return tail == kLast;
+}
+
+// The moments of a run at which a break can be asked for, counted in the program's system calls
+// from its start: from the first one at which it catches SIGINT to the one that writes the
+// report's last line. They are the same on a fast machine and a slow one.
+struct Moments {
+  int first = -1;
+  int last = -1;
 };
 
-// One run over the files written afresh into the new directory `dir` (rewriting the last run's
-// files in place would wait for the file system to flush them); a break request `delay` after
-// the program catches SIGINT, and a second one soon after when asked.
-Interrupted RunOnce(const std::vector<FaxFile>& files, const TempDir& dir,
-                    std::optional<Clock::duration> delay, bool twice) {
+Moments CountMoments(const std::vector<FaxFile>& files, const TempDir& dir) {
   for (const FaxFile& file : files) dir.Write(file.name, file.bytes);
-  ProgramProcess process({}, dir.path());
-  bool caught = process.AwaitInterruptHandler();
-  Clock::time_point start = Clock::now();
-  if (caught && delay) {
-    std::this_thread::sleep_until(start + *delay);
+  ProcessSetup setup;
+  setup.traced = true;
+  ProgramProcess process({}, dir.path(), setup);
+  Moments moments;
+  int index = 0;
+  process.child().HoldAt([&](const SystemCall& call) {
+    if (moments.first < 0 && process.CatchesInterrupt()) moments.first = index;
+    if (moments.first >= 0 && WritesTheLastLine(process.child().pid(), call)) moments.last = index;
+    ++index;
+    return moments.last >= 0 || StartsTheEnd(call);
+  });
+  process.Wait();
+  return moments;
+}
+
+// One run over the files written afresh into the new directory `dir` (rewriting the last run's
+// files in place would wait for the file system to flush them); a break request as the program
+// enters its system call `moment`, once it catches SIGINT, and a second one `again` system
+// calls later when asked.
+ProgramResult RunOnce(const std::vector<FaxFile>& files, const TempDir& dir, int moment,
+                      std::optional<int> again) {
+  for (const FaxFile& file : files) dir.Write(file.name, file.bytes);
+  ProcessSetup setup;
+  setup.traced = true;
+  ProgramProcess process({}, dir.path(), setup);
+  int index = 0;
+  if (process.child().HoldAt([&](const SystemCall& call) {
+        return (index++ >= moment && process.CatchesInterrupt()) || StartsTheEnd(call);
+      })) {
     process.Signal(SIGINT);
-    if (twice) {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    int left = again.value_or(0);
+    if (again && process.child().HoldAt(
+                     [&](const SystemCall& call) { return left-- == 0 || StartsTheEnd(call); })) {
       process.Signal(SIGINT);
     }
   }
-  ProgramResult result = process.Wait();
-  return {result, Clock::now() - start};
+  return process.Wait();
 }
 
 TEST(Interruption, BreakAtRandomMomentsNeverSplitsAHeader) {
   std::mt19937 random(20240611);
   const std::vector<FaxFile> files = MakeFiles(random, 200);
 
-  // The whole run, and how long it takes from the moment it can be interrupted.
-  std::vector<Clock::duration> lengths;
-  Interrupted whole;
-  for (int i = 0; i < 3; ++i) {
+  // The whole run.
+  std::string full;
+  {
     TempDir dir;
-    whole = RunOnce(files, dir, std::nullopt, false);
-    lengths.push_back(whole.handler_to_end);
+    for (const FaxFile& file : files) dir.Write(file.name, file.bytes);
+    ProgramResult whole = RunProgram({}, dir.path());
+    ASSERT_EQ(whole.exit_code, 0);
+    ASSERT_TRUE(whole.out.ends_with("have fun\r\n"));
     for (const FaxFile& file : files) ASSERT_EQ(dir.Read(file.name), file.adopted) << file.name;
+    full = whole.out;
   }
-  std::sort(lengths.begin(), lengths.end());
-  const std::string full = whole.result.out;
-  ASSERT_EQ(whole.result.exit_code, 0);
-  ASSERT_TRUE(full.ends_with("have fun\r\n"));
-  // The breaks fall in the first half of a run: the rest is mostly the process's exit, where
-  // no break is taken any more.
-  const auto span = std::max<long>(
-      1, std::chrono::duration_cast<std::chrono::microseconds>(lengths[1]).count() / 2);
-  RecordProperty("break_span_us", static_cast<int>(span));
+  Moments moments;
+  {
+    TempDir dir;
+    moments = CountMoments(files, dir);
+    ASSERT_GE(moments.first, 0);
+    ASSERT_GT(moments.last, moments.first);
+  }
+  RecordProperty("break_moments", moments.last - moments.first);
 
   const int runs = RunCount();
   int completed = 0;
   for (int run = 0; run < runs; ++run) {
-    auto delay = std::chrono::microseconds(random() % span);
-    bool twice = random() % 4 == 0;
+    int moment = moments.first + static_cast<int>(random() % (moments.last - moments.first));
+    std::optional<int> again;
+    if (random() % 4 == 0) again = static_cast<int>(random() % 20);
     std::string what =
-        "run " + std::to_string(run) + ", break after " + std::to_string(delay.count()) + " us";
+        "run " + std::to_string(run) + ", break at system call " + std::to_string(moment);
     TempDir dir;
-    Interrupted interrupted = RunOnce(files, dir, delay, twice);
-    const ProgramResult& result = interrupted.result;
-    ASSERT_EQ(result.exit_code, 0) << what;
+    ProgramResult result = RunOnce(files, dir, moment, again);
     ASSERT_EQ(result.err, "") << what;
+    ASSERT_EQ(result.exit_code, 0) << what;
     // The report is the whole one, or a start of it that "*Break*" follows.
     const std::string kBreak = "*Break*";
     bool broken = result.out.ends_with(kBreak);

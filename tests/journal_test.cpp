@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <thread>
 
 #include "support/fax_files.h"
 #include "support/journal_files.h"
@@ -257,9 +256,10 @@ std::size_t CompleteLines(const std::string& path) {
       std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
-// A break (SIGINT) or a kill (SIGKILL) once the journal holds a chosen number of lines, that
-// is, at a chosen point of the run's progress whatever the machine's speed; then the undo puts
-// every file back.
+// A break (SIGINT) or a kill (SIGKILL) once the journal holds a chosen number of lines and the
+// program has made a chosen number of system calls more: a chosen point of the run's progress,
+// at which the test holds the program, whatever the machine's speed; then the undo puts every
+// file back.
 TEST(Journal, RunBrokenOffOrKilledAnywhereIsUndoneExactly) {
   std::mt19937 random(12);
   for (int signal : {SIGINT, SIGKILL}) {
@@ -270,16 +270,26 @@ TEST(Journal, RunBrokenOffOrKilledAnywhereIsUndoneExactly) {
       TempDir elsewhere;
       std::map<std::string, Held> before = WriteManyFaxFiles(dir, random);
       std::string journal = elsewhere / "j";
-      std::size_t lines = 1 + random() % 40;  // the header is the first
-      ProgramProcess process({"--journal", journal}, dir.path());
-      ASSERT_TRUE(process.AwaitInterruptHandler()) << what;
-      while (CompleteLines(journal) < lines && !process.Ended()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
-      }
+      std::size_t lines = 1 + random() % 30;  // the header is the first
+      int calls_more = static_cast<int>(random() % 8);
+      ProcessSetup setup;
+      setup.traced = true;
+      ProgramProcess process({"--journal", journal}, dir.path(), setup);
+      bool reached = false;
+      process.child().HoldAt([&](const SystemCall& call) {
+        reached = !StartsTheEnd(call) && process.CatchesInterrupt() &&
+                  CompleteLines(journal) >= lines && calls_more-- == 0;
+        return reached || StartsTheEnd(call);
+      });
+      ASSERT_TRUE(reached) << what << ": the run ended before its journal held " << lines
+                           << " lines";
       process.Signal(signal);
       ProgramResult run = process.Wait();
       if (signal == SIGINT) {
+        EXPECT_TRUE(run.out.ends_with("*Break*")) << what;
         EXPECT_EQ(run.exit_code, 0) << what;
+      } else {
+        EXPECT_EQ(run.exit_code, 128 + SIGKILL) << what;
       }
       ProgramResult undo = RunProgram({"--undo", journal}, "/");
       EXPECT_EQ(undo.exit_code, 0) << what << "\n" << undo.err;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/run_error.h"
+#include "support/case_name.h"
 
 namespace vestralo {
 namespace {
@@ -27,6 +28,9 @@ struct ReadCase {
   double number;
 };
 
+// The case as the test list and failure messages show it.
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << test::Quoted(c.text); }
+
 class NumberFromTextTable : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(NumberFromTextTable, ReadsTheNumber) {
@@ -34,13 +38,13 @@ TEST_P(NumberFromTextTable, ReadsTheNumber) {
   EXPECT_EQ(NumberFromText(c.text), c.number) << '"' << c.text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(ResultsTheCallersMeet, NumberFromTextTable,
-                         testing::Values(ReadCase{"1", 1}, ReadCase{"", 0}, ReadCase{"7X", 7},
-                                         ReadCase{"-3", -3}, ReadCase{"7D", 7}, ReadCase{"7E", 7},
-                                         ReadCase{"1E2", 100}, ReadCase{"1.5", 1.5},
-                                         ReadCase{"1,5", 1}, ReadCase{"1 2", 12},
-                                         ReadCase{"&H10", 16}, ReadCase{"240131", 240131},
-                                         ReadCase{"YYMMDD", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    ResultsTheCallersMeet, NumberFromTextTable,
+    testing::Values(ReadCase{"1", 1}, ReadCase{"", 0}, ReadCase{"7X", 7}, ReadCase{"-3", -3},
+                    ReadCase{"7D", 7}, ReadCase{"7E", 7}, ReadCase{"1E2", 100},
+                    ReadCase{"1.5", 1.5}, ReadCase{"1,5", 1}, ReadCase{"1 2", 12},
+                    ReadCase{"&H10", 16}, ReadCase{"240131", 240131}, ReadCase{"YYMMDD", 0}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(
     DecimalForm, NumberFromTextTable,
@@ -52,23 +56,27 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"1E-", 1}, ReadCase{"1E+-2", 1}, ReadCase{"1EE2", 1},
                     ReadCase{"1E2.5", 100}, ReadCase{"1E2E3", 100},
                     ReadCase{"999999999999999", 999999999999999.0}, ReadCase{"3.14X", 3.14},
-                    ReadCase{"12-3", 12}, ReadCase{"1+2", 1}));
+                    ReadCase{"12-3", 12}, ReadCase{"1+2", 1}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // Blanks, tabs, line feeds and carriage returns vanish anywhere inside a decimal number.
-INSTANTIATE_TEST_SUITE_P(WhiteSpace, NumberFromTextTable,
-                         testing::Values(ReadCase{"  \t\n 42", 42}, ReadCase{"\r42", 42},
-                                         ReadCase{"4\t2", 42}, ReadCase{"4\n2", 42},
-                                         ReadCase{"4\r2", 42}, ReadCase{"1 . 5", 1.5},
-                                         ReadCase{"- \t1", -1}, ReadCase{"1 E 2", 100},
-                                         ReadCase{"1E - 2", 0.01}, ReadCase{"1E2 5", 1e25},
-                                         ReadCase{"  1  2  3  ", 123}));
+INSTANTIATE_TEST_SUITE_P(
+    WhiteSpace, NumberFromTextTable,
+    testing::Values(ReadCase{"  \t\n 42", 42}, ReadCase{"\r42", 42}, ReadCase{"4\t2", 42},
+                    ReadCase{"4\n2", 42}, ReadCase{"4\r2", 42}, ReadCase{"1 . 5", 1.5},
+                    ReadCase{"- \t1", -1}, ReadCase{"1 E 2", 100}, ReadCase{"1E - 2", 0.01},
+                    ReadCase{"1E2 5", 1e25}, ReadCase{"  1  2  3  ", 123}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // The first byte that does not fit ends the number.
 INSTANTIATE_TEST_SUITE_P(Ends, NumberFromTextTable,
                          testing::Values(ReadCase{std::string("1\0002", 3), 1},
                                          ReadCase{"1\2002", 1}, ReadCase{"1\3772", 1},
                                          ReadCase{"12;3", 12}, ReadCase{"5F", 5},
-                                         ReadCase{"1\v2", 1}, ReadCase{"1\f2", 1}));
+                                         ReadCase{"1\v2", 1}, ReadCase{"1\f2", 1}),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, info.param.text);
+                         });
 
 // "&H" is hexadecimal, "&O" and a bare "&" octal; nothing is skipped inside, and a result with
 // its upper 16 bits clear reads as a signed 16-bit number unless a "&" follows.
@@ -88,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"&O1 7", 1}, ReadCase{" \t\n&H10", 16},
                     // The "&" must be the first byte after the skipped white space; a CR is
                     // not skipped there, so this is a decimal text in which nothing fits.
-                    ReadCase{"\r&H10", 0}));
+                    ReadCase{"\r&H10", 0}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(
     Range, NumberFromTextTable,
@@ -98,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"1E-99999999999999999999", 0},
                     ReadCase{"4.9E-324", std::numeric_limits<double>::denorm_min()},
                     ReadCase{"2E-324", 0}, ReadCase{"0E99999", 0}, ReadCase{"1E-310", 1e-310},
-                    ReadCase{"-1E-310", -1e-310}));
+                    ReadCase{"-1E-310", -1e-310}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // Type marks never change the value; they raise 13 only when the number does not fit them.
 INSTANTIATE_TEST_SUITE_P(
@@ -110,12 +120,16 @@ INSTANTIATE_TEST_SUITE_P(
                     ReadCase{"1E2!", 100}, ReadCase{"1.2345@", 1.2345}, ReadCase{"-7@", -7},
                     ReadCase{"922337203685477@", 922337203685477.0}, ReadCase{"&", 0},
                     ReadCase{"-%", 0}, ReadCase{".%", 0}, ReadCase{"X%", 0}, ReadCase{"7%%", 7},
-                    ReadCase{"7X%", 7}));
+                    ReadCase{"7X%", 7}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 struct ErrorCase {
   std::string text;
   int error;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const ErrorCase& c, std::ostream* out) { *out << test::Quoted(c.text); }
 
 class NumberFromTextErrors : public testing::TestWithParam<ErrorCase> {};
 
@@ -127,7 +141,10 @@ INSTANTIATE_TEST_SUITE_P(TooLarge, NumberFromTextErrors,
                          testing::Values(ErrorCase{"1E400", 6}, ErrorCase{"-1E400", 6},
                                          ErrorCase{"1.8E308", 6}, ErrorCase{"1E99999", 6},
                                          ErrorCase{"1E99999999999999999999", 6},
-                                         ErrorCase{"1E400%", 6}, ErrorCase{"1E400#", 6}));
+                                         ErrorCase{"1E400%", 6}, ErrorCase{"1E400#", 6}),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, info.param.text);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     MarksThatDoNotFit, NumberFromTextErrors,
@@ -136,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"1E0%", 13}, ErrorCase{"1D%", 13}, ErrorCase{"2147483648&", 13},
                     ErrorCase{"-2147483649&", 13}, ErrorCase{"1.0&", 13}, ErrorCase{"1E2&", 13},
                     ErrorCase{"1.23456@", 13}, ErrorCase{"1.00000@", 13}, ErrorCase{"1E2@", 13},
-                    ErrorCase{"922337203685478@", 13}, ErrorCase{"100000000000000000000%", 13}));
+                    ErrorCase{"922337203685478@", 13}, ErrorCase{"100000000000000000000%", 13}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 TEST(NumberFromTextTest, NoNonZeroDigitGivesPlusZero) {
   for (std::string_view text : {"-0", "- 0", "-0.000", "-.0E5", "-", "-E"}) {

@@ -10,6 +10,8 @@
 #include <limits>
 #include <string>
 
+#include "support/case_name.h"
+
 namespace vestralo {
 namespace {
 
@@ -17,6 +19,9 @@ struct TextCase {
   float value;
   const char* text;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const TextCase& c, std::ostream* out) { *out << test::Quoted(c.text); }
 
 class NumberTextTable : public testing::TestWithParam<TextCase> {};
 
@@ -36,17 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{123.4567f, " 123.4567"}, TextCase{0.1234567f, " .1234567"},
                     // Seven digits after the point still fit, leading zeros included.
                     TextCase{1e-7f, " .0000001"}, TextCase{0.0123456f, " .0123456"},
-                    TextCase{1.5e-6f, " .0000015"}));
+                    TextCase{1.5e-6f, " .0000015"}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
-INSTANTIATE_TEST_SUITE_P(ExponentForm, NumberTextTable,
-                         testing::Values(TextCase{1e7f, " 1E+07"}, TextCase{-1e7f, "-1E+07"},
-                                         TextCase{12345678.0f, " 1.234568E+07"},
-                                         TextCase{16777216.0f, " 1.677722E+07"},
-                                         TextCase{1e-8f, " 1E-08"}, TextCase{1.5e-7f, " 1.5E-07"},
-                                         // Eight digits would stand after the point.
-                                         TextCase{0.01234567f, " 1.234567E-02"},
-                                         TextCase{1e20f, " 1E+20"},
-                                         TextCase{-2.5e-20f, "-2.5E-20"}));
+INSTANTIATE_TEST_SUITE_P(
+    ExponentForm, NumberTextTable,
+    testing::Values(TextCase{1e7f, " 1E+07"}, TextCase{-1e7f, "-1E+07"},
+                    TextCase{12345678.0f, " 1.234568E+07"}, TextCase{16777216.0f, " 1.677722E+07"},
+                    TextCase{1e-8f, " 1E-08"}, TextCase{1.5e-7f, " 1.5E-07"},
+                    // Eight digits would stand after the point.
+                    TextCase{0.01234567f, " 1.234567E-02"}, TextCase{1e20f, " 1E+20"},
+                    TextCase{-2.5e-20f, "-2.5E-20"}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, NumberTextTable,
@@ -55,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{std::numeric_limits<float>::min(), " 1.175494E-38"},
                     TextCase{std::numeric_limits<float>::denorm_min(), " 1.401298E-45"},
                     TextCase{-std::numeric_limits<float>::denorm_min(), "-1.401298E-45"},
-                    TextCase{std::numeric_limits<float>::epsilon(), " 1.192093E-07"}));
+                    TextCase{std::numeric_limits<float>::epsilon(), " 1.192093E-07"}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // The 8th digit of the exact value decides: 5 or more rounds up, ties included, and nothing
 // beyond it is rounded first.
@@ -74,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // The float nearest 1E+28 is 9.9999994421...E+27; the one above it is
                     // 1.00000006...E+28. Likewise next to 1E-38.
                     TextCase{1e28f, " 9.999999E+27"}, TextCase{0x1.027e74p+93f, " 1E+28"},
-                    TextCase{1e-38f, " 9.999999E-39"}, TextCase{0x1.b38fbcp-127f, " 1E-38"}));
+                    TextCase{1e-38f, " 9.999999E-39"}, TextCase{0x1.b38fbcp-127f, " 1E-38"}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // A carry through seven 9s adds a digit and can move the value between the two forms.
 INSTANTIATE_TEST_SUITE_P(Carry, NumberTextTable,
@@ -83,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(Carry, NumberTextTable,
                                          TextCase{9.999999974752427e-07f, " .000001"},
                                          TextCase{9.99999993922529e-09f, " 1E-08"},
                                          TextCase{99999997952.0f, " 1E+11"},
-                                         TextCase{9.999999680285692e+37f, " 1E+38"}));
+                                         TextCase{9.999999680285692e+37f, " 1E+38"}),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, info.param.text);
+                         });
 
 TEST(NumberTextTest, ErrorNumbersAreABlankAndTheirDigits) {
   for (int number = 1; number <= 255; ++number) {

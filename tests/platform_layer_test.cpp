@@ -74,8 +74,7 @@ TEST(PlatformLayer, EntriesOfUnreportedTypeAreJudgedByTheirOwnStat) {
   if (!volume.mounted()) GTEST_SKIP() << "needs root, mke2fs and a loop device";
   ASSERT_TRUE(TypesUnreported(dir / "mount"));
   ProgramResult result = RunProgram({"/F=*.*"}, dir / "mount");
-  EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.*", "", " Checking A.FAX", "",
-                                               "2-D coded Fax, adopting", "", "have fun"}));
+  EXPECT_EQ(result.out, Report(" Checking *.*", AdoptedBlock("A.FAX")));
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(dir.Read("mount/A.FAX"), Adopted(std::string(40, 'x')));
 }

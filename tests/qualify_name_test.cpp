@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/run_error.h"
+#include "support/case_name.h"
 
 namespace vestralo {
 namespace {
@@ -28,6 +29,11 @@ struct QualifyCase {
   std::string qualified;
   bool wildcard;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const QualifyCase& c, std::ostream* out) {
+  *out << test::Quoted(c.text) << " in " << test::Quoted(c.current);
+}
 
 class QualifyNameTable : public testing::TestWithParam<QualifyCase> {};
 
@@ -57,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "C:\\work\\Long Directory.name\\A.FAX", false},
                     QualifyCase{"a.fax", "\\d\xc3\xa9j\xc3\xa0", "C:\\d\xc3\xa9j\xc3\xa0\\A.FAX",
                                 false},
-                    QualifyCase{"in/out\\x", "\\", "C:\\IN/OUT\\X", false}));
+                    QualifyCase{"in/out\\x", "\\", "C:\\IN/OUT\\X", false}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // a-z are raised; every other accepted byte, the blank and bytes from 80h up, is copied.
 INSTANTIATE_TEST_SUITE_P(
@@ -65,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QualifyCase{"a b.fax", "\\", "C:\\A B.FAX", false},
                     QualifyCase{"\x82\xe1.fax", "\\", "C:\\\x82\xe1.FAX", false},
                     QualifyCase{"!#$%&'().-_@", "\\", "C:\\!#$%&'().-_@", false},
-                    QualifyCase{"{}~^`\x7f", "\\", "C:\\{}~^`\x7f", false}));
+                    QualifyCase{"{}~^`\x7f", "\\", "C:\\{}~^`\x7f", false}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(
     DotComponents, QualifyNameTable,
@@ -78,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
         QualifyCase{"A\\..\\B", "\\", "C:\\B", false}, QualifyCase{"A/../B", "\\", "C:\\B", false},
         QualifyCase{"A\\B\\..\\..\\C", "\\", "C:\\C", false},
         QualifyCase{"\\A\\..", "\\FAX", "C:\\", false}, QualifyCase{"A\\.", "\\", "C:\\A\\", false},
-        QualifyCase{"*\\..", "\\", "C:\\", false}));
+        QualifyCase{"*\\..", "\\", "C:\\", false}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // The name before the point holds 8 bytes; a 9th starts the extension, which holds 3.
 INSTANTIATE_TEST_SUITE_P(
@@ -89,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QualifyCase{"A.FAXES", "\\", "C:\\A.FAX", false},
                     QualifyCase{"LONGDIRECTORY\\X.FAX", "\\", "C:\\LONGDIRE.CTO\\X.FAX", false},
                     QualifyCase{"A.", "\\", "C:\\A.", false},
-                    QualifyCase{"ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false}));
+                    QualifyCase{"ABCDEFGHI", "\\", "C:\\ABCDEFGH.I", false}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 // Only the last component's wildcard is reported.
 INSTANTIATE_TEST_SUITE_P(Wildcards, QualifyNameTable,
@@ -99,12 +109,18 @@ INSTANTIATE_TEST_SUITE_P(Wildcards, QualifyNameTable,
                                          QualifyCase{"*\\A.FAX", "\\", "C:\\*\\A.FAX", false},
                                          QualifyCase{"IN\\*.*", "\\", "C:\\IN\\*.*", true},
                                          QualifyCase{"IN\\*\\", "\\", "C:\\IN\\*\\", false},
-                                         QualifyCase{"ABCDEFGH*", "\\", "C:\\ABCDEFGH.*", true}));
+                                         QualifyCase{"ABCDEFGH*", "\\", "C:\\ABCDEFGH.*", true}),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, info.param.text);
+                         });
 
 struct RefusedCase {
   std::string text;
   int error;
 };
+
+// The case as the test list and failure messages show it.
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << test::Quoted(c.text); }
 
 class QualifyNameErrors : public testing::TestWithParam<RefusedCase> {};
 
@@ -113,14 +129,14 @@ TEST_P(QualifyNameErrors, RaisesTheError) {
   EXPECT_EQ(ErrorOf(GetParam().text, &current), GetParam().error) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Drives, QualifyNameErrors,
-                         testing::Values(RefusedCase{"D:X.FAX", 68}, RefusedCase{"d:", 68},
-                                         RefusedCase{"A:\\X", 68}, RefusedCase{"Z:", 68},
-                                         RefusedCase{"@:X", 68}, RefusedCase{"1:X", 68},
-                                         RefusedCase{"::X", 68},
-                                         // A ":" anywhere but second is a refused character.
-                                         RefusedCase{"CC:X", 64}, RefusedCase{"C:X:", 64},
-                                         RefusedCase{":", 64}));
+INSTANTIATE_TEST_SUITE_P(
+    Drives, QualifyNameErrors,
+    testing::Values(RefusedCase{"D:X.FAX", 68}, RefusedCase{"d:", 68}, RefusedCase{"A:\\X", 68},
+                    RefusedCase{"Z:", 68}, RefusedCase{"@:X", 68}, RefusedCase{"1:X", 68},
+                    RefusedCase{"::X", 68},
+                    // A ":" anywhere but second is a refused character.
+                    RefusedCase{"CC:X", 64}, RefusedCase{"C:X:", 64}, RefusedCase{":", 64}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 INSTANTIATE_TEST_SUITE_P(
     BadComponents, QualifyNameErrors,
@@ -131,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"A..B", 64}, RefusedCase{"ABCDEFGHIJ.FAX", 64},
                     RefusedCase{"ABCDEFGHI.", 64},
                     // The search refuses A.FAX/D=1: the slash separates and D=1 holds "=".
-                    RefusedCase{"A.FAX/D=1", 64}));
+                    RefusedCase{"A.FAX/D=1", 64}),
+    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
 class RefusedCharacters : public testing::TestWithParam<char> {};
 
@@ -143,9 +160,15 @@ TEST_P(RefusedCharacters, RaiseBadFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Punctuation, RefusedCharacters,
-                         testing::Values('"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'));
+                         testing::Values('"', '+', ',', ':', ';', '<', '=', '>', '[', ']', '|'),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, std::string(1, info.param));
+                         });
 INSTANTIATE_TEST_SUITE_P(ControlBytes, RefusedCharacters,
-                         testing::Values('\0', '\x01', '\t', '\n', '\r', '\x1b', '\x1f'));
+                         testing::Values('\0', '\x01', '\t', '\n', '\r', '\x1b', '\x1f'),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, std::string(1, info.param));
+                         });
 
 TEST(QualifyNameTest, NeedsTheWorkingDirectoryOnlyForARelativeText) {
   EXPECT_EQ(ErrorOf("X.FAX", nullptr), 68);

@@ -1,13 +1,16 @@
 // The report of whole runs over directories: what is listed, in which order, and how each
 // command text ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
+#include "support/program_launch.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -22,14 +25,10 @@ const std::string kHelp = Lines({
     "have fun",
 });
 
-const std::string kEnd = Lines({"", "have fun"});
+const std::string kEnd = EndLines();
 
 // A marked file: byte 15 holds 2, so its block is one line and nothing is written.
 const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
-
-std::string MarkedBlock(const std::string& name) {
-  return Lines({"", " Checking " + name, " 2-D coded Fax with 2-D-Header, skipped"});
-}
 
 TEST(Report, NoArgumentsWalksTheFaxFilesInNameOrder) {
   TempDir dir;
@@ -220,11 +219,15 @@ TEST(Report, OutputToFullDiskOrClosedPipeStopsNothing) {
 TEST(Report, PipeClosedEarlyStopsNothing) {
   TempDir dir;
   for (int i = 0; i < 50; ++i) dir.Write("F" + std::to_string(i) + ".FAX", std::string(40, 'x'));
-  // The reader is gone before the program writes a byte.
-  std::string command =
-      "cd '" + dir.path() + "' && { sleep 0.3; '" VESTRALO_BINARY "'; echo $? > status; } | true";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(dir.Read("status"), "0\n");
+  // The reader is gone before the program starts.
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  ProgramSetup closed;
+  closed.stdout_fd = ends[1];
+  ProgramResult result = RunProgram({}, dir.path(), closed);
+  close(ends[1]);
+  EXPECT_EQ(result.exit_code, 0);
   for (int i = 0; i < 50; ++i) {
     EXPECT_EQ(dir.Read("F" + std::to_string(i) + ".FAX").substr(12, 4),
               std::string("\x04x\x02\x00", 4));
@@ -234,8 +237,10 @@ TEST(Report, PipeClosedEarlyStopsNothing) {
 TEST(Report, ClosedStandardHandlesNeverReceiveTheReport) {
   TempDir dir;
   dir.Write("A.FAX", std::string(40, 'x'));
-  std::string command = "cd '" + dir.path() + "' && '" VESTRALO_BINARY "' >&- <&- 2>&-";
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  Launch launch;
+  launch.directory = dir.path();
+  std::fill(std::begin(launch.handles), std::end(launch.handles), kClosedHandle);
+  EXPECT_EQ(Child(launch).Reap(), 0);
   std::string after = dir.Read("A.FAX");
   EXPECT_EQ(after.size(), 40u);
   EXPECT_EQ(after.substr(12, 4), std::string("\x04x\x02\x00", 4));

@@ -8,6 +8,7 @@
 
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
+#include "support/fax_files.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -35,7 +36,7 @@ TEST(RunFaults, FileVanishedBeforeItsOpenIs53AndNothingIsLeftBehind) {
     if (call == Call::Open) std::filesystem::remove(dir / "A.FAX");
   };
   Outcome outcome = RunIn(platform);
-  EXPECT_EQ(outcome.out, Head("A.FAX") + Lines({"Error # 53  occured"}));
+  EXPECT_EQ(outcome.out, Head("A.FAX") + ErrorLine(53));
   EXPECT_EQ(outcome.exit_code, 53);
   EXPECT_TRUE(dir.Snapshot().empty());
 }
@@ -50,114 +51,6 @@ TEST(RunFaults, ReadErrorSurfacesWhereTheSamplingMeetsIt) {
   EXPECT_EQ(outcome.out, Head("A.FAX") + "..Error # 57  occured\r\n");
   EXPECT_EQ(outcome.exit_code, 57);
   EXPECT_EQ(dir.Read("A.FAX"), std::string(5000, 'x'));
-}
-
-TEST(RunFaults, ErrorsOfTheFileCallsAndTheirNumbers) {
-  struct Case {
-    std::string what;
-    Fault fault;
-    std::string tail;  // what follows the " Checking" line
-    int code;
-    std::string bytes_after;
-  };
-  std::string plain(40, 'x');
-  std::string adopted = plain;
-  adopted[12] = 4;
-  adopted[14] = 2;
-  adopted[15] = 0;
-  std::string first_write = plain;
-  first_write[12] = 4;
-  std::string adopting = Lines({"", "2-D coded Fax, adopting"});
-  Case cases[] = {
-      {"sampling open, no medium",
-       {Call::Open, 1, ENOMEDIUM},
-       Lines({"Error # 71  occured"}),
-       71,
-       plain},
-      {"sampling open, wrong medium",
-       {Call::Open, 1, EMEDIUMTYPE},
-       Lines({"Error # 72  occured"}),
-       72,
-       plain},
-      {"sampling open, no handle left",
-       {Call::Open, 1, EMFILE},
-       Lines({"Error # 67  occured"}),
-       67,
-       plain},
-      {"sampling open, I/O error", {Call::Open, 1, EIO}, Lines({"Error # 57  occured"}), 57, plain},
-      {"sampling open, permission",
-       {Call::Open, 1, EACCES},
-       Lines({"Error # 75  occured"}),
-       75,
-       plain},
-      {"sampling open, unknown unit",
-       {Call::Open, 1, ENXIO},
-       Lines({"Error # 68  occured"}),
-       68,
-       plain},
-      {"adoption open, read-only file system",
-       {Call::Open, 2, EROFS},
-       adopting + Lines({"Error # 70  occured"}),
-       70,
-       plain},
-      {"adoption open, lock",
-       {Call::Open, 2, EWOULDBLOCK},
-       adopting + Lines({"Error # 70  occured"}),
-       70,
-       plain},
-      {"first write, disk full",
-       {Call::WriteAt, 1, ENOSPC},
-       adopting + Lines({"Error # 61  occured"}),
-       61,
-       plain},
-      {"second write, quota",
-       {Call::WriteAt, 2, EDQUOT},
-       adopting + Lines({"Error # 61  occured"}),
-       61,
-       first_write},
-      {"second write, I/O error",
-       {Call::WriteAt, 2, EIO},
-       adopting + Lines({"Error # 57  occured"}),
-       57,
-       first_write},
-      {"sampling close fails", {Call::Close, 1, EIO}, Lines({"Error # 57  occured"}), 57, plain},
-      {"adoption close fails",
-       {Call::Close, 2, EBADF},
-       adopting + Lines({"Error # 75  occured"}),
-       75,
-       adopted},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    dir.Write("A.FAX", plain);
-    FaultPlatform platform(dir.path());
-    platform.faults = {c.fault};
-    Outcome outcome = RunIn(platform);
-    EXPECT_EQ(outcome.out, Head("A.FAX") + c.tail) << c.what;
-    EXPECT_EQ(outcome.exit_code, c.code) << c.what;
-    EXPECT_EQ(dir.Read("A.FAX"), c.bytes_after) << c.what;
-    EXPECT_EQ(dir.Snapshot().size(), 1u) << c.what;
-  }
-}
-
-TEST(RunFaults, ListingFailures) {
-  struct Case {
-    int error;
-    std::string tail;
-    int code;
-  } cases[] = {{EACCES, Lines({"", "have fun"}), 0},
-               {ENOENT, Lines({"", "have fun"}), 0},
-               {EIO, Lines({"Error # 57  occured"}), 57},
-               {EMFILE, Lines({"Error # 67  occured"}), 67}};
-  for (const Case& c : cases) {
-    TempDir dir;
-    dir.Write("A.FAX", std::string(40, 'x'));
-    FaultPlatform platform(dir.path());
-    platform.faults = {{Call::ListDirectory, 1, c.error, true}};
-    Outcome outcome = RunIn(platform);
-    EXPECT_EQ(outcome.out, BannerLines() + Lines({" Checking *.fax"}) + c.tail) << c.error;
-    EXPECT_EQ(outcome.exit_code, c.code);
-  }
 }
 
 TEST(RunFaults, FailingCloseAtTheEndOfTheRunTakesTheFatalPath) {
@@ -194,11 +87,7 @@ TEST(RunFaults, BreakStopsAtTheNextStepButNeverInsideTheHeaderRewrite) {
   Outcome outcome = RunIn(platform);
   EXPECT_EQ(outcome.out, Head("A.FAX") + Lines({"", "2-D coded Fax, adopting"}) + "*Break*");
   EXPECT_EQ(outcome.exit_code, 0);
-  std::string adopted(40, 'x');
-  adopted[12] = 4;
-  adopted[14] = 2;
-  adopted[15] = 0;
-  EXPECT_EQ(dir.Read("A.FAX"), adopted);
+  EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
   EXPECT_EQ(dir.Read("B.FAX"), std::string(40, 'x'));
 }
 

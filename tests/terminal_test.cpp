@@ -1,14 +1,11 @@
 // The program on a terminal: the report in UTF-8 with CR LF line ends and the wrap at column 80,
 // the break with its key prompt, and the terminal left as the program found it.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/syscall.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "support/program_run.h"
@@ -19,9 +16,9 @@ namespace {
 
 // The banner's last byte, E1h, is the code page 437 sharp s, shown as U+00DF.
 const std::string kScreenHead = Lines({"", " VESTRALO v0.01\xC3\x9F", ""});
-const std::string kNoMatch = Lines({"", "have fun"});
+const std::string kNoMatch = EndLines();
 // The report's error line, then the program's line on standard error, which shares the terminal.
-const std::string kError64 = Lines({"Error # 64  occured", "vestralo: Bad file name (error 64)"});
+const std::string kError64 = ErrorLine(64) + Lines({"vestralo: Bad file name (error 64)"});
 const std::string kPrompt = "\r\nHit any key to return to system";
 
 // Bytes below 20h and 7Fh that reach the terminal other than as the CR LF of a line end.
@@ -239,63 +236,46 @@ TEST_F(TerminalBreak, KeysTypedBeforeThePromptDoNotAnswerIt) {
   run.Type("qqq\r");
   run.Interrupt();
   ASSERT_TRUE(run.WaitForShown(kPrompt)) << Tail(run.shown());
-  ASSERT_TRUE(run.WaitForKeyRead());
-  run.Watch(300);
-  EXPECT_FALSE(run.ended()) << "a key typed before the prompt ended the wait";
+  // Type-ahead that answered the prompt would end the run before the program sleeps in its read.
+  ASSERT_TRUE(run.WaitForKeyWait()) << "a key typed before the prompt ended the wait";
   run.Type("k");
   EXPECT_EQ(run.Wait(), 0);
 }
 
-// The program that this test process started last: its only child.
-pid_t OnlyChild() {
-  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
-  pid_t child = -1;
-  children >> child;
-  return child;
-}
-
-// Stops the process and says whether it stands in the pause before the key prompt waits; it
-// stays stopped.
-bool StopInThePause(pid_t pid) {
-  kill(pid, SIGSTOP);
-  std::string state;
-  while (state != "T") {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string skip;
-    stat >> skip >> skip >> state;
-    if (!stat) return false;
-  }
-  std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
-  long number = -1;
-  syscall_file >> number;
-  return number == SYS_clock_nanosleep || number == SYS_nanosleep;
+bool IsThePause(const SystemCall& call) {
+  return call.number == SYS_clock_nanosleep || call.number == SYS_nanosleep;
 }
 
 TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
-  // Keys can only be typed during the pause while the program is held there; a run that has
-  // left the pause by the time it is stopped proves nothing, so another one is started.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    TerminalRun run({}, dir_->path());
-    ASSERT_TRUE(run.WaitForShown(" Checking F0000.FAX"));
+  // The program is held at its system calls, so the keys are typed at the pause's start or its
+  // end, just before the program discards what was typed, however fast the machine is.
+  for (bool at_the_end : {false, true}) {
+    std::string what = at_the_end ? "at the pause's end" : "at the pause's start";
+    TerminalSetup setup;
+    setup.traced = true;
+    TerminalRun run({}, dir_->path(), setup);
+    ASSERT_TRUE(run.HoldAt([&](const SystemCall&) {
+      return run.shown().find(" Checking F0000.FAX") != std::string::npos;
+    })) << what;
     run.Interrupt();
-    ASSERT_TRUE(run.WaitForShown(kPrompt)) << Tail(run.shown());
-    pid_t pid = OnlyChild();
-    ASSERT_GT(pid, 0);
-    bool in_pause = StopInThePause(pid);
-    if (in_pause) run.Type("qqq\r");
-    kill(pid, SIGCONT);
-    if (!in_pause) continue;
-    ASSERT_TRUE(run.WaitForKeyRead());
-    run.Watch(300);
-    EXPECT_FALSE(run.ended()) << "a key typed during the pause ended the wait";
+    ASSERT_TRUE(run.HoldAt(IsThePause)) << what;
+    // The system call after the pause: the program has slept and is yet to discard the keys.
+    if (at_the_end) {
+      ASSERT_TRUE(run.HoldAt([](const SystemCall&) { return true; })) << what;
+    }
+    ASSERT_TRUE(run.WaitForShown(kPrompt)) << what << ": " << Tail(run.shown());
+    run.Type("qqq\r");
+    // The terminal echoes the keys once it has taken them in; only then can the program
+    // discard them.
+    ASSERT_TRUE(run.WaitForShown(kPrompt + "qqq\r\n")) << what << ": " << Tail(run.shown());
+    run.child().Release();
+    // Keys that answered the prompt would end the run before the program sleeps in its read.
+    ASSERT_TRUE(run.WaitForKeyWait()) << what << ": a key typed during the pause ended the wait";
     run.Type("k");
-    EXPECT_EQ(run.Wait(), 0);
-    // The terminal itself echoes what is typed while the program does not read it; the key
-    // that answers the prompt is not echoed.
-    EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), kPrompt + "qqq\r\n\r\n"));
-    return;
+    EXPECT_EQ(run.Wait(), 0) << what;
+    // The key that answers the prompt is not echoed.
+    EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), kPrompt + "qqq\r\n\r\n")) << what;
   }
-  FAIL() << "no run was found in its pause";
 }
 
 TEST_F(TerminalBreak, WithInputRedirectedTheRunEndsAtTheBreak) {
@@ -314,10 +294,15 @@ TEST_F(TerminalBreak, WithOutputRedirectedTheFileGetsTheBreakAndNoPrompt) {
   TempDir out;
   TerminalSetup setup;
   setup.stdout_path = out / "report.txt";
+  // Nothing slows a run that writes to a file, so the program is held at its system calls until
+  // the file shows the first file's line: the break falls well before the run's end.
+  setup.traced = true;
   TerminalRun run({}, dir_->path(), setup);
-  ASSERT_TRUE(run.WaitUntil(
-      [&] { return out.Read("report.txt").find(" Checking F0000.FAX") != std::string::npos; }));
+  ASSERT_TRUE(run.HoldAt([&](const SystemCall&) {
+    return out.Read("report.txt").find(" Checking F0000.FAX") != std::string::npos;
+  }));
   run.Interrupt();
+  run.child().Release();
   EXPECT_EQ(run.Wait(), 0);
   EXPECT_EQ(run.shown(), "");
   EXPECT_TRUE(BreaksTheReport(out.Read("report.txt"), Report(BannerLines()), ""));

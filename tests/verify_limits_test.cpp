@@ -39,8 +39,7 @@ std::string Filler(std::size_t n) { return std::string(n, '\x55'); }
 
 std::string Report(const std::string& bytes, const std::string& last) {
   std::size_t dots = std::min<std::size_t>(bytes.size() + 1, 25001) / 500;
-  return BannerLines() + Lines({" Checking *.fax", "", " Checking F.FAX", std::string(dots, '.'),
-                                last, "", "have fun"});
+  return test::Report(" Checking *.fax", FileBlock("F.FAX", {std::string(dots, '.'), last}));
 }
 
 TEST(VerifyLimits, DataEndingInTheLastSampledByteCounts) {

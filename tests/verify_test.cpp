@@ -50,29 +50,35 @@ std::vector<CorpusFile> Corpus(const TempDir& dir) {
 std::vector<std::string> Block(const std::string& bytes, const std::string& last_line) {
   if (bytes.size() >= 15 && bytes[14] == 2) return {" 2-D coded Fax with 2-D-Header, skipped"};
   std::size_t positions = std::min<std::size_t>(bytes.size() + 1, 25001);
-  std::size_t zeros = std::count(bytes.begin(), bytes.begin() + (positions - 1), '\0') +
-                      (positions == bytes.size() + 1 ? 1 : 0);
+  std::size_t zeros =
+      std::count(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(positions - 1), '\0') +
+      (positions == bytes.size() + 1 ? 1 : 0);
   std::string dots(positions / 500, '.');
   if (200 * zeros >= 99 * positions) return {dots, " Not a 2-D coded Fax"};
   return {dots, last_line};
+}
+
+// The whole report of a run over the files, with `confirmed` as the line of a file whose image
+// data confirms it; counts the files adopted and refused.
+std::string ExpectedReport(const std::vector<CorpusFile>& files, const std::string& confirmed,
+                           int& adopted, int& refused) {
+  std::string blocks;
+  for (const CorpusFile& file : files) {
+    std::string last = file.answer == "Confirmed" ? confirmed : kNotAdopted.at(file.answer);
+    std::vector<std::string> lines = Block(file.bytes, last);
+    if (lines.back() == last) (file.answer == "Confirmed" ? adopted : refused)++;
+    blocks += FileBlock(file.name, lines);
+  }
+  return Report(" Checking *.fax", blocks);
 }
 
 TEST(Verify, AdoptsOnlyWhatTheImageDataConfirms) {
   TempDir dir;
   std::vector<CorpusFile> files = Corpus(dir);
   ASSERT_GT(files.size(), 100u);
-  std::string expected = BannerLines() + Lines({" Checking *.fax"});
   int adopted = 0;
   int refused = 0;
-  for (const CorpusFile& file : files) {
-    std::string last =
-        file.answer == "Confirmed" ? "2-D coded Fax, adopting" : kNotAdopted.at(file.answer);
-    std::vector<std::string> lines = {"", " Checking " + file.name};
-    for (const std::string& line : Block(file.bytes, last)) lines.push_back(line);
-    if (lines.back() == last) (file.answer == "Confirmed" ? adopted : refused)++;
-    expected += Lines(lines);
-  }
-  expected += Lines({"", "have fun"});
+  std::string expected = ExpectedReport(files, "2-D coded Fax, adopting", adopted, refused);
   EXPECT_GT(adopted, 10);
   EXPECT_GT(refused, 10);
 
@@ -89,13 +95,13 @@ TEST(Verify, DryRunVerifiesAndWritesNothing) {
   TempDir dir;
   std::vector<CorpusFile> files = Corpus(dir);
   auto before = dir.Snapshot();
+  int adopted = 0;
+  int refused = 0;
+  std::string expected = ExpectedReport(files, "2-D coded Fax, would be adopted", adopted, refused);
   ProgramResult result = RunProgram({"-n", "--verify"}, dir.path());
+  EXPECT_EQ(result.out, expected);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(dir.Snapshot(), before);
-  EXPECT_NE(result.out.find("2-D coded Fax, would be adopted"), std::string::npos);
-  EXPECT_NE(result.out.find("2-D coded Fax, not adopted: data starts inside the header"),
-            std::string::npos);
-  EXPECT_EQ(result.out.find("2-D coded Fax, adopting"), std::string::npos);
 }
 
 }  // namespace

@@ -18,6 +18,16 @@ inline std::string Adopted(std::string bytes) {
   return bytes;
 }
 
+/// The file's bytes when the adoption failed after `rewrites` of its three header writes (bytes
+/// 13, 15 and 16, in that order), of a file long enough to need no growth.
+inline std::string PartlyAdopted(std::string bytes, int rewrites) {
+  const std::string adopted = Adopted(bytes);
+  for (std::size_t at : {12, 14, 15}) {
+    if (rewrites-- > 0) bytes[at] = adopted[at];
+  }
+  return bytes;
+}
+
 /// A file's access, modification and change times.
 struct FileStamps {
   struct timespec access, modify, change;

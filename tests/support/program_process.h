@@ -1,22 +1,25 @@
-// The built program as a process that a test can signal while it runs, hold to resource limits
-// and measure: for breaks at chosen moments, faults the kernel makes for real, and peak memory.
+// The built program as a process that a test can signal while it runs, hold at chosen system
+// calls, hold to resource limits and measure: for breaks at chosen moments, faults the kernel
+// makes for real, and peak memory.
 #pragma once
 
 #include <sys/resource.h>
-#include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/program_launch.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
 
 struct ProcessSetup {
-  std::vector<std::string> environment;    // NAME=VALUE pairs that add to or replace the test's
+  std::vector<std::string> environment;    // NAME=VALUE pairs that replace or add to the test's
   rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
+  bool traced = false;                     // held at its start, for Child::HoldAt
 };
 
 class ProgramProcess {
@@ -24,20 +27,19 @@ class ProgramProcess {
   /// Starts the program (VESTRALO_BINARY) with the words in the directory, standard input on
   /// /dev/null and standard output and error on pipes; returns once it is executing. The
   /// directory is entered one component at a time, so it may lie beyond the host's path limit.
-  /// The program starts with every signal at its default and none blocked, whatever the test
-  /// process has set.
   ProgramProcess(const std::vector<std::string>& words, const std::string& directory,
                  const ProcessSetup& setup = {});
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;
 
-  /// Waits until the program catches SIGINT, so that a break request from now on reaches it.
-  /// False when the program ended before.
-  bool AwaitInterruptHandler();
+  /// Whether the program has a handler for SIGINT now.
+  bool CatchesInterrupt() const;
   void Signal(int signal);
   /// Whether the program has ended (it is not reaped yet).
   bool Ended() const;
+  /// The program, to hold a traced one at its system calls.
+  Child& child() { return *child_; }
   /// Waits for the end: the output, and the exit code (128 + the signal for a killed program).
   /// A program still running after the guard is killed, a guard against hangs only.
   ProgramResult Wait(std::chrono::seconds guard = std::chrono::seconds(300));
@@ -45,7 +47,7 @@ class ProgramProcess {
   long peak_rss_kib() const { return peak_rss_kib_; }
 
  private:
-  pid_t pid_ = -1;
+  std::optional<Child> child_;
   std::thread drain_;  // reads both pipes until the program closes them
   ProgramResult result_;
   long peak_rss_kib_ = 0;

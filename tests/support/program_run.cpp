@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,11 +12,9 @@
 #include <sstream>
 #include <stdexcept>
 
-extern char** environ;
+#include "support/program_launch.h"
 
 namespace vestralo::test {
-
-namespace {}  // namespace
 
 void DrainPipes(int out_fd, int err_fd, ProgramResult& result) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
@@ -41,46 +38,32 @@ void DrainPipes(int out_fd, int err_fd, ProgramResult& result) {
 
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
                          const ProgramSetup& setup) {
-  std::vector<std::string> argv_words = setup.command_prefix;
-  argv_words.push_back(VESTRALO_BINARY);
-  argv_words.insert(argv_words.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& word : argv_words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_words;
-  for (char** entry = environ; *entry != nullptr; ++entry) env_words.emplace_back(*entry);
-  env_words.insert(env_words.end(), setup.environment.begin(), setup.environment.end());
-  std::vector<char*> envp;
-  for (std::string& word : env_words) envp.push_back(word.data());
-  envp.push_back(nullptr);
-
+  int in = open(setup.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = setup.stdout_path.empty()
+                ? -1
+                : open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
+  if (in < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
-  pid_t child = fork();
-  if (child == 0) {
-    int in = open(setup.stdin_path.c_str(), O_RDONLY);
-    dup2(in, 0);
-    if (setup.stdout_path.empty()) {
-      dup2(out_pipe[1], 1);
-    } else {
-      int out = open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-    }
-    dup2(err_pipe[1], 2);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execvpe(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(out_pipe[1]);
-  close(err_pipe[1]);
+  Launch launch;
+  launch.words = words;
+  launch.command_prefix = setup.command_prefix;
+  launch.directory = directory;
+  launch.environment = setup.environment;
+  launch.handles[0] = in;
+  launch.handles[1] = setup.stdout_fd >= 0 ? setup.stdout_fd : out >= 0 ? out : out_pipe[1];
+  launch.handles[2] = err_pipe[1];
   ProgramResult result;
-  DrainPipes(out_pipe[0], err_pipe[0], result);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  {
+    Child child(launch);
+    for (int fd : {in, out, out_pipe[1], err_pipe[1]}) {
+      if (fd >= 0) close(fd);
+    }
+    DrainPipes(out_pipe[0], err_pipe[0], result);
+    result.exit_code = child.Reap();
+  }
   return result;
 }
 
@@ -120,13 +103,5 @@ std::map<std::string, std::string> TempDir::Snapshot() const {
   }
   return files;
 }
-
-std::string Lines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
-
-std::string BannerLines() { return Lines({"", " VESTRALO v0.01\xE1", ""}); }
 
 }  // namespace vestralo::test

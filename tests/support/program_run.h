@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/report_text.h"
+
 namespace vestralo::test {
 
 struct ProgramResult {
@@ -15,9 +17,10 @@ struct ProgramResult {
 };
 
 struct ProgramSetup {
-  std::vector<std::string> environment;  // NAME=VALUE pairs added to the program's environment
+  std::vector<std::string> environment;  // NAME=VALUE pairs that replace or add to the test's
   std::string stdin_path = "/dev/null";
   std::string stdout_path;  // when set, standard output goes there instead of a pipe
+  int stdout_fd = -1;       // when set, standard output is this descriptor instead of a pipe
   std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
 };
 
@@ -46,11 +49,5 @@ class TempDir {
  private:
   std::string path_;
 };
-
-/// The report's lines joined with CR LF, as the program writes them to a file or pipe.
-std::string Lines(const std::vector<std::string>& lines);
-
-/// The report's first lines: an empty line, the banner and an empty line.
-std::string BannerLines();
 
 }  // namespace vestralo::test

@@ -4,12 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <stdexcept>
 
 namespace vestralo::test {
@@ -20,10 +20,20 @@ namespace {
 constexpr std::chrono::seconds kGuard{60};
 constexpr int kReadSliceMillis = 5;
 
-void Redirect(int fd, const std::string& path, int flags) {
-  int opened = open(path.c_str(), flags, 0644);
-  if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
-  close(opened);
+// Whether the process sleeps in a read of its standard input.
+bool SleepsReadingStdin(pid_t pid) {
+  std::string proc = "/proc/" + std::to_string(pid);
+  std::ifstream stat(proc + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, which is in parentheses.
+  std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos || line.compare(name_end, 4, ") S ") != 0) return false;
+  std::ifstream call(proc + "/syscall");
+  long number = -1;
+  std::string first_argument;
+  call >> number >> first_argument;
+  return number == SYS_read && first_argument == "0x0";
 }
 
 }  // namespace
@@ -35,44 +45,34 @@ TerminalRun::TerminalRun(const std::vector<std::string>& words, const std::strin
   size.ws_col = 80;
   int slave = -1;
   if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
   slave_path_ = ttyname(slave);
   if (!setup.terminal_adds_cr) {
-    struct termios settings;
+    struct termios settings = {};
     tcgetattr(slave, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
     tcsetattr(slave, TCSANOW, &settings);
   }
-  std::vector<std::string> argv_words = {VESTRALO_BINARY};
-  argv_words.insert(argv_words.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (std::string& word : argv_words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-
-  child_ = fork();
-  if (child_ < 0) throw std::runtime_error("fork");
-  if (child_ == 0) {
-    close(master_);
-    if (login_tty(slave) != 0) _exit(126);
-    // A shell starts the program with no signal blocked; the break test needs SIGINT to arrive.
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (setup.stdin_redirected) Redirect(STDIN_FILENO, "/dev/null", O_RDONLY);
-    if (!setup.stdout_path.empty()) {
-      Redirect(STDOUT_FILENO, setup.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
-    }
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
+  Launch launch;
+  launch.words = words;
+  launch.directory = directory;
+  launch.terminal = slave;
+  launch.traced = setup.traced;
+  int in = setup.stdin_redirected ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
+  int out = setup.stdout_path.empty()
+                ? -1
+                : open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  launch.handles[0] = in;
+  launch.handles[1] = out;
+  child_.emplace(launch);
+  for (int fd : {slave, in, out}) {
+    if (fd >= 0) close(fd);
   }
-  close(slave);
 }
 
 TerminalRun::~TerminalRun() {
-  if (!ended_) {
-    kill(child_, SIGKILL);
-    waitpid(child_, nullptr, 0);
-  }
+  child_.reset();
   close(master_);
 }
 
@@ -84,12 +84,17 @@ bool TerminalRun::WaitForKeyRead() {
   return WaitUntil([&] { return (Settings().c_lflag & ICANON) == 0; });
 }
 
-void TerminalRun::Watch(int milliseconds) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  while (!ended_ && std::chrono::steady_clock::now() < until) ReadSome(kReadSliceMillis);
+bool TerminalRun::HoldAt(const std::function<bool(const SystemCall&)>& reached) {
+  return child_->HoldAt(reached, [this] {
+    if (!ended_) ReadSome(kReadSliceMillis);
+  });
 }
 
-void TerminalRun::Interrupt() { kill(child_, SIGINT); }
+void TerminalRun::Interrupt() { child_->Signal(SIGINT); }
+
+bool TerminalRun::WaitForKeyWait() {
+  return WaitUntil([&] { return SleepsReadingStdin(child_->pid()); });
+}
 
 void TerminalRun::Type(std::string_view keys) {
   if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
@@ -131,9 +136,7 @@ void TerminalRun::ReadSome(int timeout_ms) {
   }
   if (got < 0 && errno == EINTR) return;
   // Every descriptor of the program's side is closed once it has ended and all it wrote is read.
-  int status = 0;
-  waitpid(child_, &status, 0);
-  exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  exit_code_ = child_->Reap();
   ended_ = true;
 }
 

@@ -6,9 +6,12 @@
 #include <termios.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "support/program_launch.h"
 
 namespace vestralo::test {
 
@@ -16,6 +19,7 @@ struct TerminalSetup {
   bool stdin_redirected = false;  // standard input from /dev/null instead of the terminal
   std::string stdout_path;        // when set, standard output goes to this file
   bool terminal_adds_cr = true;   // the terminal turns each LF into CR LF, as it does by default
+  bool traced = false;            // held at its start, for Child::HoldAt
 };
 
 /// The program (VESTRALO_BINARY) started with the words in the directory, on a new 80x24
@@ -37,11 +41,12 @@ class TerminalRun {
   /// Reads what the terminal is shown until the test holds; false when the program ended or the
   /// guard time ran out first.
   bool WaitUntil(const std::function<bool()>& done);
-  /// Reads what the terminal is shown for the time given, or until the program ends.
-  void Watch(int milliseconds);
 
   /// Sends SIGINT to the program.
   void Interrupt();
+  /// Reads what the terminal is shown until the program sleeps in a read of its standard input:
+  /// it waits for a key, and nothing typed so far answers it. False when it ended first.
+  bool WaitForKeyWait();
   /// Types the keys on the terminal.
   void Type(std::string_view keys);
 
@@ -51,13 +56,18 @@ class TerminalRun {
   bool ended() const { return ended_; }
   /// Everything the terminal was shown so far.
   const std::string& shown() const { return shown_; }
-  /// The terminal's settings as they stand now.
+  /// The terminal's settings at this moment.
   termios Settings() const;
+  /// For a traced start: Child::HoldAt, reading what the terminal is shown while the program
+  /// runs, so that it never waits to write to a full terminal.
+  bool HoldAt(const std::function<bool(const SystemCall&)>& reached);
+  /// The program, to hold a traced one at its system calls.
+  Child& child() { return *child_; }
 
  private:
   void ReadSome(int timeout_ms);
 
-  pid_t child_ = -1;
+  std::optional<Child> child_;
   int master_ = -1;
   std::string slave_path_;
   std::string shown_;

@@ -1,0 +1,60 @@
+// The report's text as the tests expect it: its lines with their CR LF ends, and the blocks and
+// lines that many tests share.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vestralo::test {
+
+/// The report's lines joined with CR LF, as the program writes them to a file or pipe.
+inline std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+/// The report's first lines: an empty line, the banner and an empty line.
+inline std::string BannerLines() { return Lines({"", " VESTRALO v0.01\xE1", ""}); }
+
+/// The report's last lines after a run that ends well.
+inline std::string EndLines() { return Lines({"", "have fun"}); }
+
+/// The line that ends a run with an error.
+inline std::string ErrorLine(int code) {
+  return Lines({"Error # " + std::to_string(code) + "  occured"});
+}
+
+/// A whole report: the banner, the summary line, the files' blocks and the end.
+inline std::string Report(const std::string& summary, const std::string& blocks) {
+  return BannerLines() + Lines({summary}) + blocks + EndLines();
+}
+
+/// A file's block: an empty line, its " Checking" line and the lines that follow.
+inline std::string FileBlock(const std::string& name, std::vector<std::string> lines) {
+  lines.insert(lines.begin(), {"", " Checking " + name});
+  return Lines(lines);
+}
+
+/// A whole report of a run that an error ends: the banner, the summary line, the files' blocks
+/// and the error line.
+inline std::string ErrorReport(const std::string& summary, const std::string& blocks, int code) {
+  return BannerLines() + Lines({summary}) + blocks + ErrorLine(code);
+}
+
+/// The block of a file that is already marked, which is left as it is.
+inline std::string MarkedBlock(const std::string& name) {
+  return FileBlock(name, {" 2-D coded Fax with 2-D-Header, skipped"});
+}
+
+/// The block of a short file that is adopted.
+inline std::string AdoptedBlock(const std::string& name) {
+  return FileBlock(name, {"", "2-D coded Fax, adopting"});
+}
+
+/// The block of a short file that a dry run would adopt.
+inline std::string WouldAdoptBlock(const std::string& name) {
+  return FileBlock(name, {"", "2-D coded Fax, would be adopted"});
+}
+
+}  // namespace vestralo::test
