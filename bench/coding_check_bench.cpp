@@ -6,7 +6,9 @@
 //
 // CORPUS_DIR defaults to the committed subset tests/data/corpus; a whole corpus is made by
 // `tests/corpus/make_corpus.sh DIR`. Each file is judged on its first 25001 bytes, as the run
-// samples it.
+// samples it. Degenerate samples of the whole sampled length (zeros, ones, noise, nothing but
+// end-of-line codes) are timed beside the corpus as the kind "degenerate": none may take more
+// than 10 ms, however many end-of-line codes it holds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fax/t4/coding_check.h"
@@ -59,6 +63,31 @@ class PerFileReporter : public benchmark::ConsoleReporter {
   std::vector<Time> times_;
 };
 
+std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t>& unit) {
+  std::vector<std::uint8_t> bytes;
+  while (bytes.size() < vestralo::kCodingCheckSampleLimit) {
+    bytes.insert(bytes.end(), unit.begin(), unit.end());
+  }
+  bytes.resize(vestralo::kCodingCheckSampleLimit);
+  return bytes;
+}
+
+// Input that holds no page but may hold many end-of-line codes, each a place to decode from.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> DegenerateSamples() {
+  std::mt19937 random(1);
+  std::vector<std::uint8_t> noise(vestralo::kCodingCheckSampleLimit);
+  for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>(random());
+  return {
+      {"degenerate-zeros", Repeat({0x00})},
+      {"degenerate-ones", Repeat({0xFF})},
+      {"degenerate-noise", noise},
+      {"degenerate-byte-aligned-eols", Repeat({0x00, 0x01})},
+      {"degenerate-packed-mh-eols", Repeat({0x00, 0x10, 0x01})},
+      {"degenerate-mr-eols", Repeat({0x00, 0x18, 0x00, 0xC0, 0x06, 0x00, 0x30, 0x01, 0x80})},
+      {"degenerate-eol-and-white-start", Repeat({0x00, 0x14, 0xD9})},
+  };
+}
+
 struct Figures {
   std::size_t files;
   double median;
@@ -97,6 +126,10 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::uint8_t>> samples;
   samples.reserve(names.size());
   for (const std::string& name : names) samples.push_back(Sample(dir / name));
+  for (auto& [name, bytes] : DegenerateSamples()) {
+    names.push_back(name);
+    samples.push_back(std::move(bytes));
+  }
 
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::vector<std::uint8_t>* sample = &samples[i];
@@ -123,7 +156,7 @@ int main(int argc, char** argv) {
   std::vector<double> all;
   std::map<std::string, std::vector<double>> by_kind;
   for (const PerFileReporter::Time& time : reporter.times()) {
-    all.push_back(time.ms);
+    if (time.kind != "degenerate") all.push_back(time.ms);
     by_kind[time.kind].push_back(time.ms);
   }
   std::printf("\nCheckCoding per file, ms (%s)\n%-14s %6s %9s %9s %9s\n", dir.c_str(), "kind",
@@ -132,7 +165,14 @@ int main(int argc, char** argv) {
     const Figures f = FiguresOf(times);
     std::printf("%-14s %6zu %9.4f %9.4f %9.4f\n", kind.c_str(), f.files, f.median, f.p90, f.max);
   }
-  const Figures f = FiguresOf(all);
-  std::printf("%-14s %6zu %9.4f %9.4f %9.4f\n", "all", f.files, f.median, f.p90, f.max);
-  return f.median <= 1.0 ? 0 : 1;
+  bool corpus_quick = true;
+  if (!all.empty()) {
+    const Figures f = FiguresOf(all);
+    std::printf("%-14s %6zu %9.4f %9.4f %9.4f\n", "all", f.files, f.median, f.p90, f.max);
+    corpus_quick = f.median <= 1.0;
+  }
+  const auto degenerate = by_kind.find("degenerate");
+  const bool degenerate_quick =
+      degenerate == by_kind.end() || FiguresOf(degenerate->second).max <= 10.0;
+  return corpus_quick && degenerate_quick ? 0 : 1;
 }

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -241,7 +239,7 @@ TEST(CodingCheck, LooksOnlyAtTheSample) {
   EXPECT_EQ(outcome.start, early.size());
 }
 
-// ----- degenerate input: never confirmed, never out of bounds, quick ---------------------------
+// ----- degenerate input: never confirmed, never out of bounds -----------------------------------
 
 Bytes Repeat(const Bytes& unit, std::size_t n) {
   Bytes bytes;
@@ -280,26 +278,11 @@ TEST(CodingCheck, ShortFilesAreNeverConfirmed) {
   }
 }
 
-std::chrono::nanoseconds ThreadTime() {
-  timespec now = {};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-TEST(CodingCheck, LongDegenerateFilesAreQuicklyNotConfirmed) {
+// Their cost is held by bench/coding_check_bench, which times the same kinds of input.
+TEST(CodingCheck, LongDegenerateFilesAreNotConfirmed) {
   for (const std::size_t n : {std::size_t{4096}, kCodingCheckSampleLimit}) {
     for (const auto& [what, bytes] : DegenerateFiles(n)) {
-      // The processor time of this thread alone, the least of three tries: other work on the
-      // machine does not count.
-      std::chrono::nanoseconds took = std::chrono::nanoseconds::max();
-      for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::chrono::nanoseconds begin = ThreadTime();
-        const CodingCheck check = CheckCoding(bytes);
-        took = std::min(took, ThreadTime() - begin);
-        EXPECT_STREQ(Name(check), Name(CodingCheck::NoGroup3Data)) << what << " " << n;
-      }
-      // A few milliseconds in an optimised build; generous for sanitizers and slow machines.
-      EXPECT_LT(took, std::chrono::milliseconds(200)) << what << " " << n;
+      EXPECT_STREQ(Name(CheckCoding(bytes)), Name(CodingCheck::NoGroup3Data)) << what << " " << n;
     }
   }
 }
