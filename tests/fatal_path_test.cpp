@@ -134,5 +134,20 @@ TEST(FatalPath, PlaceIsWhereTheErrorInTheReportWasRaised) {
       << place;
 }
 
+// A failed allocation is raised from no call of the program's own, so it has no place; the
+// message says 0000:0000 rather than an address that depends on where the image was loaded.
+TEST(FatalPath, AnErrorWithoutAPlaceShowsTheZeroAddress) {
+  TempDir dir;
+  FaultPlatform platform(dir.path());
+  RunContext run(platform);
+  run.control().OnError();
+  run.control().EnterErrorReport({static_cast<int>(ErrorNumber::FileNotFound), nullptr});
+  EXPECT_THROW(
+      run.control().EnterErrorReport({static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr}),
+      RunEnded);
+  EXPECT_EQ(run.control().Finish(), 255);
+  EXPECT_EQ(platform.out, "\r\nOut of string space" + kIn + "0000:0000\r\n");
+}
+
 }  // namespace
 }  // namespace vestralo::test
