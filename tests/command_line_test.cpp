@@ -84,14 +84,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
-const std::string kHelp = Lines({
-    " optional switches : /D=#days        (#days 1 - 65335)",
-    "                     /F=FILENAME.EXT (all asterixes allowed)",
-    " example",
-    " VESTRALO.EXE /F=12345678.FAX /D=1",
-    "",
-    "have fun",
-});
 
 std::string Refused(const std::string& word) {
   return "vestralo: '" + word +
@@ -146,10 +138,10 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
       // An unknown option is the first thing said.
       {{"A.FAX", "-x"}, 2, "", "vestralo: unknown option '-x' (see vestralo --help)\n", {}},
       // Help wins over a stray word; "/H" outside the pattern asks for it.
-      {{"A.FAX", "/H"}, 0, BannerLines() + kHelp, "", {}},
-      {{"/F= /H"}, 0, BannerLines() + kHelp, "", {}},
-      {{"/D=1/H"}, 0, BannerLines() + kHelp, "", {}},
-      {{"/F=/H", "/F=X/H"}, 0, BannerLines() + kHelp, "", {}},
+      {{"A.FAX", "/H"}, 0, HelpReport(), "", {}},
+      {{"/F= /H"}, 0, HelpReport(), "", {}},
+      {{"/D=1/H"}, 0, HelpReport(), "", {}},
+      {{"/F=/H", "/F=X/H"}, 0, HelpReport(), "", {}},
       {{"--help", "A.FAX"}, 0, HostUsage(), "", {}},
       {{"/F=*.FAX", "--version"}, 0, VersionLine(), "", {}},
       // "/H" and "/?" inside the pattern are the pattern's.

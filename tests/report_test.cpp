@@ -16,15 +16,6 @@
 namespace vestralo::test {
 namespace {
 
-const std::string kHelp = Lines({
-    " optional switches : /D=#days        (#days 1 - 65335)",
-    "                     /F=FILENAME.EXT (all asterixes allowed)",
-    " example",
-    " VESTRALO.EXE /F=12345678.FAX /D=1",
-    "",
-    "have fun",
-});
-
 const std::string kEnd = EndLines();
 
 // A marked file: byte 15 holds 2, so its block is one line and nothing is written.
@@ -56,7 +47,7 @@ TEST(Report, HelpFormsWinOverEverythingAndTouchNothing) {
                                          {"/F=A.FAX", "/h"},
                                          {"-n", "/h"}}) {
     ProgramResult result = RunProgram(words, dir.path());
-    EXPECT_EQ(result.out, BannerLines() + kHelp) << words[0];
+    EXPECT_EQ(result.out, HelpReport()) << words[0];
     EXPECT_EQ(result.exit_code, 0);
   }
   EXPECT_EQ(dir.Snapshot(), before);

@@ -17,6 +17,18 @@ inline std::string Lines(const std::vector<std::string>& lines) {
 /// The report's first lines: an empty line, the banner and an empty line.
 inline std::string BannerLines() { return Lines({"", " VESTRALO v0.01\xE1", ""}); }
 
+/// The whole report of a run that the command text asks for help: the banner and the help text.
+inline std::string HelpReport() {
+  return BannerLines() + Lines({
+                             " optional switches : /D=#days        (#days 1 - 65335)",
+                             "                     /F=FILENAME.EXT (all asterixes allowed)",
+                             " example",
+                             " VESTRALO.EXE /F=12345678.FAX /D=1",
+                             "",
+                             "have fun",
+                         });
+}
+
 /// The report's last lines after a run that ends well.
 inline std::string EndLines() { return Lines({"", "have fun"}); }
 
