@@ -52,13 +52,15 @@ void Console::Put(std::string_view bytes) {
   if (held_.empty()) held_since_ = now;
   if (kind_ == OutputKind::Stream) {
     // A line break inside an item still ends its line the way the report's lines end.
-    auto is_break = [](char byte) { return byte == '\r' || byte == '\n'; };
-    for (auto start = bytes.begin();;) {
-      auto stop = std::find_if(start, bytes.end(), is_break);
-      held_.append(start, stop);
-      if (stop == bytes.end()) break;
+    for (;;) {
+      auto stop = static_cast<std::size_t>(
+          std::find_if(bytes.begin(), bytes.end(),
+                       [](char byte) { return byte == '\r' || byte == '\n'; }) -
+          bytes.begin());
+      held_.append(bytes.substr(0, stop));
+      if (stop == bytes.size()) break;
       held_ += "\r\n";
-      start = stop + 1;
+      bytes.remove_prefix(stop + 1);
     }
   } else {
     for (char byte : bytes) {
