@@ -173,6 +173,23 @@ TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {
   EXPECT_EQ(resolver.HostPath("C:" + found.directory + "\\" + found.name), dir / "new.fax");
 }
 
+// Names of one directory share the host path found for it, until that directory is listed again.
+TEST(PlatformLayer, DirectoryRenamedAndListedAgainIsFoundUnderItsNewName) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  dir.Write("sub/IN.FAX", "x");
+  dir.Write("sub/OUT.FAX", "x");
+  PosixPlatform platform;
+  PathResolver resolver(platform);
+  std::string directory = "C:" + dir.path() + "/SUB/";
+  EXPECT_EQ(resolver.HostPath(directory + "IN.FAX"), dir / "sub/IN.FAX");
+  EXPECT_EQ(resolver.HostPath(directory + "OUT.FAX"), dir / "sub/OUT.FAX");
+  std::filesystem::rename(dir / "sub", dir / "Sub");
+  resolver.Relist(dir.path());
+  EXPECT_EQ(resolver.HostPath(directory + "IN.FAX"), dir / "Sub/IN.FAX");
+  EXPECT_EQ(resolver.HostPath("C:" + dir.path() + "\\SUB\\OUT.FAX"), dir / "Sub/OUT.FAX");
+}
+
 // The read that tells whether it waited gives what the ordinary read gives, bytes, count and
 // error, wherever it starts; a file just written is in memory, so it did not wait.
 TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {

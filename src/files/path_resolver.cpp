@@ -9,6 +9,8 @@ namespace vestralo {
 
 namespace {
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 void Join(std::string& path, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
@@ -24,11 +26,27 @@ std::string PathResolver::HostPath(std::string_view qualified) {
 
 void PathResolver::HostPath(std::string_view qualified, std::string& path) {
   qualified.remove_prefix(2);  // the drive: C: is the root
-  path.assign(1, '/');
-  for (std::size_t i = 0; i <= qualified.size();) {
-    std::size_t end = qualified.find_first_of("\\/", i);
-    if (end == std::string_view::npos) end = qualified.size();
-    std::string_view component = qualified.substr(i, end - i);
+  // The files of one directory come one after another: its part of the path is found once.
+  auto last = std::find_if(qualified.rbegin(), qualified.rend(), IsSeparator);
+  std::string_view directory =
+      qualified.substr(0, static_cast<std::size_t>(qualified.rend() - last));
+  if (!directory_known_ || directory != qualified_directory_) {
+    host_directory_.assign(1, '/');
+    AppendResolved(directory, host_directory_);
+    qualified_directory_.assign(directory);
+    directory_known_ = true;
+  }
+  path.assign(host_directory_);
+  AppendResolved(qualified.substr(directory.size()), path);
+}
+
+void PathResolver::AppendResolved(std::string_view components, std::string& path) {
+  for (std::size_t i = 0; i <= components.size();) {
+    auto end =
+        static_cast<std::size_t>(std::find_if(components.begin() + static_cast<std::ptrdiff_t>(i),
+                                              components.end(), IsSeparator) -
+                                 components.begin());
+    std::string_view component = components.substr(i, end - i);
     i = end + 1;
     if (component.empty()) continue;
     // Only a name without lower-case letters can be another entry's upper-cased form.
@@ -54,6 +72,7 @@ void PathResolver::HostPath(std::string_view qualified, std::string& path) {
 
 const Listing& PathResolver::Relist(const std::string& host_directory) {
   Listing& listing = listings_[host_directory];
+  directory_known_ = false;  // a directory found before may now be another entry
   listing.error = platform_.ListDirectory(host_directory, listing.entries);
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });

@@ -34,9 +34,15 @@ class PathResolver {
 
  private:
   const Listing& ListingOf(const std::string& host_directory);
+  /// Appends to the host path each component of `components`, found as above.
+  void AppendResolved(std::string_view components, std::string& path);
 
   Platform& platform_;
   std::unordered_map<std::string, Listing> listings_;
+  // The directory part of the last name looked up and its host path, until a listing changes.
+  bool directory_known_ = false;
+  std::string qualified_directory_;
+  std::string host_directory_;
 };
 
 }  // namespace vestralo

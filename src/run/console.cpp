@@ -1,5 +1,7 @@
 #include "run/console.h"
 
+#include <algorithm>
+
 #include "run/cp437.h"
 #include "run/number_text.h"
 
@@ -46,41 +48,46 @@ void Console::Flush() {
 }
 
 void Console::Put(std::string_view bytes) {
-  if (held_.empty()) held_since_ = platform_.MonotonicMillis();
-  for (char byte : bytes) {
-    if (kind_ == OutputKind::Stream) {
-      // A line break inside an item still ends its line the way the report's lines end.
-      if (byte == '\r' || byte == '\n') {
-        held_ += "\r\n";
-      } else {
-        held_ += byte;
-      }
-      continue;
-    }
-    // The terminal may be wider than the report: a row ends after 80 characters all the
-    // same, and a line end right after the 80th still advances only one row.
-    if (screen_column_ == kWidth) {
+  std::int64_t now = platform_.MonotonicMillis();
+  if (held_.empty()) held_since_ = now;
+  if (kind_ == OutputKind::Stream) {
+    // A line break inside an item still ends its line the way the report's lines end.
+    for (;;) {
+      auto stop = static_cast<std::size_t>(
+          std::find_if(bytes.begin(), bytes.end(),
+                       [](char byte) { return byte == '\r' || byte == '\n'; }) -
+          bytes.begin());
+      held_.append(bytes.substr(0, stop));
+      if (stop == bytes.size()) break;
       held_ += "\r\n";
-      screen_column_ = 0;
+      bytes.remove_prefix(stop + 1);
     }
-    held_ += Cp437Glyph(static_cast<unsigned char>(byte));
-    ++screen_column_;
+  } else {
+    for (char byte : bytes) {
+      // The terminal may be wider than the report: a row ends after 80 characters all the
+      // same, and a line end right after the 80th still advances only one row.
+      if (screen_column_ == kWidth) {
+        held_ += "\r\n";
+        screen_column_ = 0;
+      }
+      held_ += Cp437Glyph(static_cast<unsigned char>(byte));
+      ++screen_column_;
+    }
   }
-  FlushWhenHeldLong();
+  FlushWhenHeldLong(now);
 }
 
 void Console::PutLineEnd() {
-  if (held_.empty()) held_since_ = platform_.MonotonicMillis();
+  std::int64_t now = platform_.MonotonicMillis();
+  if (held_.empty()) held_since_ = now;
   held_ += "\r\n";
   column_ = 0;
   screen_column_ = 0;
-  FlushWhenHeldLong();
+  FlushWhenHeldLong(now);
 }
 
-void Console::FlushWhenHeldLong() {
-  if (held_.size() >= kHoldBytes || platform_.MonotonicMillis() - held_since_ >= kHoldMillis) {
-    Flush();
-  }
+void Console::FlushWhenHeldLong(std::int64_t now) {
+  if (held_.size() >= kHoldBytes || now - held_since_ >= kHoldMillis) Flush();
 }
 
 }  // namespace vestralo

@@ -40,7 +40,9 @@ class Console {
  private:
   void Put(std::string_view bytes);
   void PutLineEnd();
-  void FlushWhenHeldLong();
+  /// Hands the held output on once there is much of it or it has waited long; `now` is the
+  /// clock read for the item just held.
+  void FlushWhenHeldLong(std::int64_t now);
 
   Platform& platform_;
   OutputKind kind_;
