@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -43,32 +42,6 @@ void FillStandardHandles() {
 int CloseKeepingErrno(int fd, int error) {
   close(fd);
   return error;
-}
-
-// Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
-// description record lock, so that holders of either kind of lock conflict with us. `flock_call`
-// stands for flock(2).
-int LockWholeFile(int fd, Access access, const std::function<int(int, int)>& flock_call) {
-  int operation = (access == Access::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (flock_call(fd, operation) != 0) {
-    if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
-  }
-  struct flock record = {};
-  record.l_whence = SEEK_SET;
-  if (access == Access::DryReadWrite) {
-    // A write lock needs write access: ask whether one could be had instead.
-    record.l_type = F_WRLCK;
-    if (fcntl(fd, F_OFD_GETLK, &record) != 0) return errno;
-    if (record.l_type != F_UNLCK) return EWOULDBLOCK;
-    record = {};
-    record.l_whence = SEEK_SET;
-  }
-  record.l_type = access == Access::ReadWrite ? F_WRLCK : F_RDLCK;
-  while (fcntl(fd, F_OFD_SETLK, &record) != 0) {
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
-  }
-  return 0;
 }
 
 // What refuses a read-write open of the file besides its owner write bit.
@@ -248,6 +221,31 @@ int PosixPlatform::LookUp(const std::string& host_path) {
 
 int PosixPlatform::Flock(int fd, int operation) { return flock(fd, operation); }
 
+// Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
+// description record lock, so that holders of either kind of lock conflict with us.
+int PosixPlatform::LockWholeFile(int fd, Access access) {
+  int operation = (access == Access::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  while (Flock(fd, operation) != 0) {
+    if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
+  }
+  struct flock record = {};
+  record.l_whence = SEEK_SET;
+  if (access == Access::DryReadWrite) {
+    // A write lock needs write access: ask whether one could be had instead.
+    record.l_type = F_WRLCK;
+    if (fcntl(fd, F_OFD_GETLK, &record) != 0) return errno;
+    if (record.l_type != F_UNLCK) return EWOULDBLOCK;
+    record = {};
+    record.l_whence = SEEK_SET;
+  }
+  record.l_type = access == Access::ReadWrite ? F_WRLCK : F_RDLCK;
+  while (fcntl(fd, F_OFD_SETLK, &record) != 0) {
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
+  }
+  return 0;
+}
+
 int PosixPlatform::Open(const std::string& host_path, Access access, int& handle) {
   int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
               O_NONBLOCK | O_NOCTTY;
@@ -271,8 +269,7 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
   if (access == Access::DryReadWrite) {
     if (int error = WriteRefusal(host_path, fd); error != 0) return CloseKeepingErrno(fd, error);
   }
-  auto flock_call = [this](int lock_fd, int operation) { return Flock(lock_fd, operation); };
-  if (int error = LockWholeFile(fd, access, flock_call); error != 0) {
+  if (int error = LockWholeFile(fd, access); error != 0) {
     return CloseKeepingErrno(fd, error);
   }
   handle = fd;

@@ -53,6 +53,9 @@ class PosixPlatform : public Platform {
   /// flock(2): 0, or -1 with errno set. Tests put a failing one in its place, since no other
   /// means of fault injection reaches it.
   virtual int Flock(int fd, int operation);
+
+ private:
+  int LockWholeFile(int fd, Access access);
 };
 
 }  // namespace vestralo
