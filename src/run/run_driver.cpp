@@ -44,11 +44,11 @@ void SayUnlisted(RunControl& control, const DirectorySearch& search) {
   control.Tell(unlisted.host_path, why + "; no file was checked");
 }
 
-void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options,
-               Journal* journal) {
+// `sample` is the run's one buffer for what --verify looks at, kept from file to file.
+void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options, Journal* journal,
+               std::vector<std::uint8_t>& sample) {
   run.Print(" Checking ", Ending::SameLine);
   run.Print(file.name, Ending::LineEnd);
-  std::vector<std::uint8_t> sample;
   Verdict verdict = Classify(run, file, options.verify ? &sample : nullptr);
   if (verdict != Verdict::Coded2D) return;
   if (options.verify && !ConfirmCoding(run, sample)) return;
@@ -85,6 +85,7 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   FoundFile file = search.FirstName(pattern);
   SayUnlisted(control, search);
 
+  std::vector<std::uint8_t> sample;
   for (;;) {
     if (file.name.empty()) {
       run.Print("", Ending::LineEnd);
@@ -93,7 +94,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     }
     if (journal == nullptr || !journal->Holds(run.FileCall().resolver, file)) {
       run.Print("", Ending::LineEnd);
-      if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options, journal);
+      if (age_filter.AgeTest(run, file, date_buffer))
+        CheckFile(run, file, options, journal, sample);
     }
     file = run.FileCall().search.NextName();
   }
