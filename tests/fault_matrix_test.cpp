@@ -167,92 +167,27 @@ class FaultMatrix : public testing::Test {
   }
 };
 
-// libfiu fails the first call of its kind (or every call, for the listing and the console), so
-// these cells are the first open, read and close (of A.FAX), the first write (of C.FAX), the
-// directory listing and the writes of the report.
-TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
-  struct Cell {
-    std::string point;
-    int error;
-    Outcome outcome;
-    bool every_call = false;
-  };
-  const std::string open = "posix/io/oc/open";
-  const std::string read = "posix/io/rw/pread";
-  const std::string write = "posix/io/rw/pwrite";
-  const std::string close = "posix/io/oc/close";
-  const std::string list = "posix/io/dir/opendir";
-  const std::string next = "posix/io/dir/readdir";
-  const std::string report = "posix/io/rw/write";
-  const Cell cells[] = {
-      {open, EACCES, Ends(75, kAtMarkedFile)},
-      // A file that the user does not own cannot be opened without updating its access time;
-      // the open is made again without asking.
-      {open, EPERM, kGoesOn},
-      {open, EPERM, Ends(75, kAtMarkedFile), true},
-      {open, ENOENT, Ends(53, kAtMarkedFile)},
-      {open, ENOTDIR, Ends(76, kAtMarkedFile)},
-      {open, EMFILE, Ends(67, kAtMarkedFile)},
-      {open, ENFILE, Ends(67, kAtMarkedFile)},
-      {open, ENOMEM, Ends(7, kAtMarkedFile)},
-      {open, EROFS, Ends(70, kAtMarkedFile)},
-      {open, EIO, Ends(57, kAtMarkedFile)},
-      {open, ESTALE, Ends(57, kAtMarkedFile)},
-      {open, ELOOP, Ends(75, kAtMarkedFile)},
-      {open, ENXIO, Ends(68, kAtMarkedFile)},
-      {open, ENODEV, Ends(68, kAtMarkedFile)},
-      {open, ENOMEDIUM, Ends(71, kAtMarkedFile)},
-      {open, EMEDIUMTYPE, Ends(72, kAtMarkedFile)},
-      {open, ETXTBSY, Ends(75, kAtMarkedFile)},
-      {open, EWOULDBLOCK, Ends(70, kAtMarkedFile)},
-      {open, ENAMETOOLONG, Ends(75, kAtMarkedFile)},
-      {open, EOVERFLOW, Ends(75, kAtMarkedFile)},
-      {open, EINTR, kGoesOn},
-      {read, EIO, Ends(57, kAtMarkedFile)},
-      {read, EISDIR, Ends(75, kAtMarkedFile)},
-      {read, EINVAL, Ends(75, kAtMarkedFile)},
-      {read, EBADF, Ends(75, kAtMarkedFile)},
-      {read, EAGAIN, Ends(70, kAtMarkedFile)},
-      {read, ENXIO, Ends(68, kAtMarkedFile)},
-      {read, EOVERFLOW, Ends(75, kAtMarkedFile)},
-      {read, EINTR, kGoesOn},
-      {"posix/io/rw/pread/reduce", 0, kGoesOn, true},  // short reads are read on
-      {write, ENOSPC, Ends(61, kAtFirstAdoption)},
-      {write, EDQUOT, Ends(61, kAtFirstAdoption)},
-      {write, EFBIG, Ends(61, kAtFirstAdoption)},
-      {write, EIO, Ends(57, kAtFirstAdoption)},
-      {write, EROFS, Ends(70, kAtFirstAdoption)},
-      {write, EPERM, Ends(75, kAtFirstAdoption)},
-      {write, EBADF, Ends(75, kAtFirstAdoption)},
-      {write, EINVAL, Ends(75, kAtFirstAdoption)},
-      {write, EAGAIN, Ends(70, kAtFirstAdoption)},
-      {write, ENXIO, Ends(68, kAtFirstAdoption)},
-      {write, EINTR, kGoesOn},
-      {close, EIO, Ends(57, kAtMarkedVerdict)},
-      {close, ENOSPC, Ends(61, kAtMarkedVerdict)},
-      {close, EDQUOT, Ends(61, kAtMarkedVerdict)},
-      {close, EINTR, Ends(75, kAtMarkedVerdict)},
-      {close, EBADF, Ends(75, kAtMarkedVerdict)},
-      {close, EIO, Ends(57, kAtMarkedVerdict), true},
-      {list, EACCES, kFindsNothing, true},
-      {list, ENOENT, kFindsNothing, true},
-      {list, ENOTDIR, kFindsNothing, true},
-      {list, EIO, Ends(57, kAtListing), true},
-      {list, EMFILE, Ends(67, kAtListing), true},
-      {list, ENFILE, Ends(67, kAtListing), true},
-      {list, ENOMEM, Ends(7, kAtListing), true},
-      {next, EIO, Ends(57, kAtListing), true},
-      {next, ENOENT, kFindsNothing, true},
-      {next, EOVERFLOW, kFindsNothing, true},
-  };
+struct LibfiuCell {
+  std::string point;
+  int error;
+  Outcome outcome;
+  bool every_call = false;
+};
+
+// Runs the program over the fixture under each cell's fault; with `cold`, the fixture's pages
+// are first dropped from memory, so that its reads wait for the disk.
+void RunLibfiuCells(const std::vector<LibfiuCell>& cells, bool cold) {
   LibfiuRun libfiu;
-  for (const Cell& cell : cells) {
+  for (const LibfiuCell& cell : cells) {
     std::string command = "enable name=" + cell.point +
                           (cell.error != 0 ? ",failinfo=" + std::to_string(cell.error) : "") +
                           (cell.every_call ? "" : ",onetime");
     std::string what = command + " (" + ErrnoName(cell.error) + ")";
     TempDir dir;
     MakeFixture(dir);
+    if (cold) {
+      for (const std::string& name : Names(dir)) ASSERT_TRUE(dir.Evict(name)) << name;
+    }
     ProgramResult result = libfiu.Run(command, dir.path());
     Expected expected = ExpectedRun(cell.outcome, false);
     EXPECT_EQ(result.out, expected.out) << what;
@@ -261,7 +196,74 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
     EXPECT_EQ(dir.Snapshot(), expected.files) << what;
     EXPECT_EQ(Names(dir).size(), 4u) << what;
   }
+}
+
+// libfiu fails the first call of its kind (or every call, for the listing and the console), so
+// these cells are the first open and close (of A.FAX), the first write (of C.FAX), the
+// directory listing and the writes of the report.
+TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
+  const std::string open = "posix/io/oc/open";
+  const std::string write = "posix/io/rw/pwrite";
+  const std::string close = "posix/io/oc/close";
+  const std::string list = "posix/io/dir/opendir";
+  const std::string next = "posix/io/dir/readdir";
+  const std::string report = "posix/io/rw/write";
+  RunLibfiuCells(
+      {
+          {open, EACCES, Ends(75, kAtMarkedFile)},
+          // A file that the user does not own cannot be opened without updating its access time;
+          // the open is made again without asking.
+          {open, EPERM, kGoesOn},
+          {open, EPERM, Ends(75, kAtMarkedFile), true},
+          {open, ENOENT, Ends(53, kAtMarkedFile)},
+          {open, ENOTDIR, Ends(76, kAtMarkedFile)},
+          {open, EMFILE, Ends(67, kAtMarkedFile)},
+          {open, ENFILE, Ends(67, kAtMarkedFile)},
+          {open, ENOMEM, Ends(7, kAtMarkedFile)},
+          {open, EROFS, Ends(70, kAtMarkedFile)},
+          {open, EIO, Ends(57, kAtMarkedFile)},
+          {open, ESTALE, Ends(57, kAtMarkedFile)},
+          {open, ELOOP, Ends(75, kAtMarkedFile)},
+          {open, ENXIO, Ends(68, kAtMarkedFile)},
+          {open, ENODEV, Ends(68, kAtMarkedFile)},
+          {open, ENOMEDIUM, Ends(71, kAtMarkedFile)},
+          {open, EMEDIUMTYPE, Ends(72, kAtMarkedFile)},
+          {open, ETXTBSY, Ends(75, kAtMarkedFile)},
+          {open, EWOULDBLOCK, Ends(70, kAtMarkedFile)},
+          {open, ENAMETOOLONG, Ends(75, kAtMarkedFile)},
+          {open, EOVERFLOW, Ends(75, kAtMarkedFile)},
+          {open, EINTR, kGoesOn},
+          {write, ENOSPC, Ends(61, kAtFirstAdoption)},
+          {write, EDQUOT, Ends(61, kAtFirstAdoption)},
+          {write, EFBIG, Ends(61, kAtFirstAdoption)},
+          {write, EIO, Ends(57, kAtFirstAdoption)},
+          {write, EROFS, Ends(70, kAtFirstAdoption)},
+          {write, EPERM, Ends(75, kAtFirstAdoption)},
+          {write, EBADF, Ends(75, kAtFirstAdoption)},
+          {write, EINVAL, Ends(75, kAtFirstAdoption)},
+          {write, EAGAIN, Ends(70, kAtFirstAdoption)},
+          {write, ENXIO, Ends(68, kAtFirstAdoption)},
+          {write, EINTR, kGoesOn},
+          {close, EIO, Ends(57, kAtMarkedVerdict)},
+          {close, ENOSPC, Ends(61, kAtMarkedVerdict)},
+          {close, EDQUOT, Ends(61, kAtMarkedVerdict)},
+          {close, EINTR, Ends(75, kAtMarkedVerdict)},
+          {close, EBADF, Ends(75, kAtMarkedVerdict)},
+          {close, EIO, Ends(57, kAtMarkedVerdict), true},
+          {list, EACCES, kFindsNothing, true},
+          {list, ENOENT, kFindsNothing, true},
+          {list, ENOTDIR, kFindsNothing, true},
+          {list, EIO, Ends(57, kAtListing), true},
+          {list, EMFILE, Ends(67, kAtListing), true},
+          {list, ENFILE, Ends(67, kAtListing), true},
+          {list, ENOMEM, Ends(7, kAtListing), true},
+          {next, EIO, Ends(57, kAtListing), true},
+          {next, ENOENT, kFindsNothing, true},
+          {next, EOVERFLOW, kFindsNothing, true},
+      },
+      false);
   // The report is lost where it cannot be written, and the run goes on all the same.
+  LibfiuRun libfiu;
   for (int error : {EIO, ENOSPC, EPIPE}) {
     TempDir dir;
     MakeFixture(dir);
@@ -274,6 +276,31 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
     EXPECT_EQ(result.err, "") << ErrnoName(error);
     EXPECT_EQ(dir.Snapshot(), ExpectedRun(kGoesOn, false).files) << ErrnoName(error);
   }
+}
+
+// A read that finds its bytes in memory makes no call that libfiu can fail, so these cells
+// read a fixture that is not in memory: the first read of the run (of A.FAX) waits for the
+// disk, and fails.
+TEST_F(FaultMatrix, FirstReadFromTheDiskFailsInTheBinary) {
+  {
+    TempDir probe;
+    probe.Write("A.FAX", kMarked);
+    if (!probe.Evict("A.FAX")) GTEST_SKIP() << "the page cache keeps the files here";
+  }
+  const std::string read = "posix/io/rw/pread";
+  RunLibfiuCells(
+      {
+          {read, EIO, Ends(57, kAtMarkedFile)},
+          {read, EISDIR, Ends(75, kAtMarkedFile)},
+          {read, EINVAL, Ends(75, kAtMarkedFile)},
+          {read, EBADF, Ends(75, kAtMarkedFile)},
+          {read, EAGAIN, Ends(70, kAtMarkedFile)},
+          {read, ENXIO, Ends(68, kAtMarkedFile)},
+          {read, EOVERFLOW, Ends(75, kAtMarkedFile)},
+          {read, EINTR, kGoesOn},
+          {"posix/io/rw/pread/reduce", 0, kGoesOn, true},  // short reads are read on
+      },
+      true);
 }
 
 // The calls that libfiu cannot single out (the N-th of a kind) or cannot reach at all (fstat,

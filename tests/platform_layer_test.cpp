@@ -219,6 +219,27 @@ TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
   EXPECT_EQ(platform.ReadCachedAt(handle, buffer, 0, moved, waited), EBADF);
 }
 
+// Where only the first pages are in memory, the read stops short of the file's end without
+// waiting; what it then reads the ordinary way is all of it, and it says that it waited.
+TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAllAndSaysItWaited) {
+  TempDir dir;
+  std::string bytes(30000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  dir.Write("A.FAX", bytes);
+  if (!dir.Evict("A.FAX", 16384)) GTEST_SKIP() << "the page cache keeps the files here";
+  PosixPlatform platform;
+  int handle;
+  ASSERT_EQ(platform.Open(dir / "A.FAX", Access::ReadOnly, handle), 0);
+  std::vector<std::uint8_t> told(25001, 0x55);
+  std::size_t moved = 0;
+  bool waited = false;
+  EXPECT_EQ(platform.ReadCachedAt(handle, told, 0, moved, waited), 0);
+  EXPECT_EQ(moved, told.size());
+  EXPECT_EQ(told, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 25001));
+  EXPECT_TRUE(waited);
+  platform.Close(handle);
+}
+
 // Advice given on what is no regular file (a missing name, a link to a FIFO, a FIFO holding
 // bytes, a directory) returns at once and reads and changes nothing.
 TEST(PlatformLayer, AdviceLeavesAnythingButARegularFileAlone) {

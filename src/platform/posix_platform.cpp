@@ -52,6 +52,13 @@ int WriteRefusal(const std::string& host_path, int fd) {
   return 0;
 }
 
+// Whether the file ends at the offset: a read that stopped there stopped where an ordinary read
+// would, and asking costs less than reading the bytes again.
+bool EndsFile(int handle, std::int64_t offset) {
+  struct stat info = {};
+  return fstat(handle, &info) == 0 && offset >= info.st_size;
+}
+
 // Whether the terminal on the descriptor turns each LF it is sent into CR LF itself, as a
 // terminal does unless told otherwise.
 bool TerminalAddsCr(int fd) {
@@ -299,13 +306,14 @@ int PosixPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std:
   while ((got = preadv2(handle, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT)) < 0 &&
          errno == EINTR) {
   }
-  if (got >= 0 && static_cast<std::size_t>(got) == buffer.size()) {
-    moved = buffer.size();
+  if (got >= 0 &&
+      (static_cast<std::size_t>(got) == buffer.size() || EndsFile(handle, offset + got))) {
+    moved = static_cast<std::size_t>(got);
     waited = false;
     return 0;
   }
   bool refused = got < 0 && errno == EAGAIN;
-  // Anything short of the whole range is read again the ordinary way, so that the bytes, the
+  // Anything else short of the whole range is read again the ordinary way, so that the bytes, the
   // end of the file and every error are those of `ReadAt`; a refusal is no error of the file's.
   int error = ReadAt(handle, buffer, offset, moved);
   waited = refused || (got >= 0 && moved > static_cast<std::size_t>(got));

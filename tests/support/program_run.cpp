@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 #include "support/program_launch.h"
 
@@ -91,6 +94,30 @@ std::string TempDir::Read(const std::string& name) const {
   std::stringstream bytes;
   bytes << file.rdbuf();
   return bytes.str();
+}
+
+bool TempDir::Evict(const std::string& name, off_t from) const {
+  int fd = open((*this / name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info = {};
+  bool evicted = fstat(fd, &info) == 0 && fdatasync(fd) == 0 &&
+                 posix_fadvise(fd, from, 0, POSIX_FADV_DONTNEED) == 0;
+  // Asked of the file's mapping, the page cache says which pages it still holds.
+  long page = sysconf(_SC_PAGESIZE);
+  auto length = static_cast<std::size_t>(info.st_size);
+  void* map = evicted && length > 0 ? mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0) : nullptr;
+  if (map == MAP_FAILED) evicted = false;
+  if (map != nullptr && map != MAP_FAILED) {
+    std::vector<unsigned char> resident((length + static_cast<std::size_t>(page) - 1) /
+                                        static_cast<std::size_t>(page));
+    evicted = mincore(map, length, resident.data()) == 0;
+    for (std::size_t i = static_cast<std::size_t>(from / page); i < resident.size(); ++i) {
+      if ((resident[i] & 1) != 0) evicted = false;
+    }
+    munmap(map, length);
+  }
+  close(fd);
+  return evicted;
 }
 
 std::map<std::string, std::string> TempDir::Snapshot() const {

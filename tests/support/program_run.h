@@ -2,6 +2,8 @@
 // every byte it wrote and left behind.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -43,6 +45,9 @@ class TempDir {
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
+  /// Drops the file's pages from `from` on out of the page cache, as memory pressure would, so
+  /// that reading them waits for the disk. False where they stay (a file system in memory).
+  bool Evict(const std::string& name, off_t from = 0) const;
   /// Every regular file below the directory with its bytes, by relative path.
   std::map<std::string, std::string> Snapshot() const;
 
