@@ -146,10 +146,15 @@ void ChannelTable::CloseAllChannels() {
 }
 
 ChannelTable::Channel& ChannelTable::Find(int channel) {
+  // Sampling asks for the same channel a hundred times a file.
+  if (found_ < channels_.size() && channels_[found_].number == channel && channel != 0) {
+    return channels_[found_];
+  }
   auto found = std::find_if(channels_.begin(), channels_.end(), [channel](const Channel& open) {
     return open.number != 0 && open.number == channel;
   });
   if (found == channels_.end()) RaiseError(ErrorNumber::BadFileNameOrNumber);
+  found_ = static_cast<std::size_t>(found - channels_.begin());
   return *found;
 }
 

@@ -95,6 +95,7 @@ class ChannelTable {
   PathResolver& resolver_;
   ReadAhead* read_ahead_;
   std::vector<Channel> channels_;  // open and free places
+  std::size_t found_ = 0;          // the place that `Find` found last
   std::size_t open_ = 0;
   std::uint64_t opens_ = 0;
   QualifiedName qualified_;  // kept for the next open

@@ -1,7 +1,5 @@
 #include "run/console.h"
 
-#include <algorithm>
-
 #include "run/cp437.h"
 #include "run/number_text.h"
 
@@ -52,15 +50,12 @@ void Console::Put(std::string_view bytes) {
   if (held_.empty()) held_since_ = now;
   if (kind_ == OutputKind::Stream) {
     // A line break inside an item still ends its line the way the report's lines end.
-    for (;;) {
-      auto stop = static_cast<std::size_t>(
-          std::find_if(bytes.begin(), bytes.end(),
-                       [](char byte) { return byte == '\r' || byte == '\n'; }) -
-          bytes.begin());
-      held_.append(bytes.substr(0, stop));
-      if (stop == bytes.size()) break;
-      held_ += "\r\n";
-      bytes.remove_prefix(stop + 1);
+    for (char byte : bytes) {
+      if (byte == '\r' || byte == '\n') {
+        held_ += "\r\n";
+      } else {
+        held_ += byte;
+      }
     }
   } else {
     for (char byte : bytes) {

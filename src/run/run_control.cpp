@@ -24,8 +24,7 @@ void RunControl::EnterErrorReport(const RunError& error) {
   in_handler_ = true;
 }
 
-void RunControl::StepCheck() {
-  if (shields_ > 0 || !platform_.TakeBreakRequest()) return;
+void RunControl::TakeBreak() {
   platform_.DiscardTypeAhead();
   error_number_ = kBreakMark;
   console_.WriteDirect("*Break*");

@@ -30,7 +30,9 @@ class RunControl {
   /// The break check made before every step: a pending break request ends the run with
   /// "*Break*" right after what stands on the line, and exit code 0. While breaks are held, a
   /// request waits.
-  void StepCheck();
+  void StepCheck() {
+    if (shields_ <= 0 && platform_.TakeBreakRequest()) TakeBreak();
+  }
   void HoldBreaks() { ++shields_; }
   void ReleaseBreaks() { --shields_; }
   /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0. A
@@ -49,6 +51,8 @@ class RunControl {
   void Tell(std::string_view path, std::string_view words);
 
  private:
+  /// Ends the run for the break request just taken.
+  [[noreturn]] void TakeBreak();
   [[noreturn]] void FatalPath(const RunError& error);
   void WriteFatalMessage(const RunError& error);
 
