@@ -3,7 +3,11 @@
 // mincore(2) that not one page of any file is still resident. It needs no privilege, only files
 // that the caller owns or may write, without which mincore would not tell. A page that stays
 // cached fails the run: a cold timing over warm files would be a warm timing that says cold.
+// With --warm it does the opposite, for the warm timings: reads every file whole and checks that
+// every page is resident, since a host that reclaims memory it sees unused (a virtual machine's
+// balloon or DAMON) can take pages from between two warm runs.
 //   bench_evict DIRECTORY           evict, verify, exit 1 if a page remains
+//   bench_evict --warm DIRECTORY    read, verify, exit 1 if a page is missing
 //   bench_evict --count DIRECTORY   print the resident pages and the pages in all, evict nothing
 #include <dirent.h>
 #include <errno.h>
@@ -62,9 +66,22 @@ static int OpenFile(int dir_fd, const char* name, struct stat* st) {
   return fd;
 }
 
-// Evicts (or, when count_only, counts) every regular file of the directory. Returns the number
-// of pages still resident; adds the pages in all to *total.
-static size_t Pass(int dir_fd, int count_only, int last_round, size_t* total) {
+enum Mode { kEvict, kWarm, kCount };
+
+// Reads the whole file, so that its pages are in the page cache.
+static void ReadWhole(int fd, off_t size, const char* name) {
+  static char buffer[1 << 16];
+  for (off_t at = 0; at < size;) {
+    ssize_t got = pread(fd, buffer, sizeof buffer, at);
+    if (got < 0) Fail("read", name);
+    if (got == 0) break;
+    at += got;
+  }
+}
+
+// Evicts (or warms, or only counts) every regular file of the directory. Returns the number of
+// pages still resident (for kWarm: still missing); adds the pages in all to *total.
+static size_t Pass(int dir_fd, enum Mode mode, int last_round, size_t* total) {
   DIR* dir = fdopendir(dup(dir_fd));
   if (dir == NULL) Fail("opendir", ".");
   size_t remaining = 0;
@@ -74,7 +91,8 @@ static size_t Pass(int dir_fd, int count_only, int last_round, size_t* total) {
     struct stat st;
     int fd = OpenFile(dir_fd, entry->d_name, &st);
     if (fd < 0) continue;
-    if (!count_only) {
+    if (mode == kWarm) ReadWhole(fd, st.st_size, entry->d_name);
+    if (mode == kEvict) {
       if (fdatasync(fd) != 0) Fail("fdatasync", entry->d_name);
       int error = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
       if (error != 0) {
@@ -84,11 +102,12 @@ static size_t Pass(int dir_fd, int count_only, int last_round, size_t* total) {
     }
     size_t pages;
     size_t resident = ResidentPages(fd, st.st_size, entry->d_name, &pages);
-    if (resident != 0 && last_round) {
-      fprintf(stderr, "bench_evict: %s: %zu of %zu pages still resident\n", entry->d_name, resident,
-              pages);
+    size_t wrong = mode == kWarm ? pages - resident : resident;
+    if (wrong != 0 && last_round) {
+      fprintf(stderr, "bench_evict: %s: %zu of %zu pages still %s\n", entry->d_name, wrong, pages,
+              mode == kWarm ? "missing" : "resident");
     }
-    remaining += resident;
+    remaining += mode == kCount ? resident : wrong;
     *total += pages;
     close(fd);
   }
@@ -97,30 +116,32 @@ static size_t Pass(int dir_fd, int count_only, int last_round, size_t* total) {
 }
 
 int main(int argc, char** argv) {
-  int count_only = argc == 3 && strcmp(argv[1], "--count") == 0;
-  if (argc != 2 + count_only) {
-    fprintf(stderr, "usage: bench_evict [--count] DIRECTORY\n");
+  enum Mode mode = kEvict;
+  if (argc == 3 && strcmp(argv[1], "--count") == 0) mode = kCount;
+  if (argc == 3 && strcmp(argv[1], "--warm") == 0) mode = kWarm;
+  if (argc != (mode == kEvict ? 2 : 3)) {
+    fprintf(stderr, "usage: bench_evict [--warm | --count] DIRECTORY\n");
     return 2;
   }
-  const char* path = argv[1 + count_only];
+  const char* path = argv[argc - 1];
   g_page_size = sysconf(_SC_PAGESIZE);
   int dir_fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) Fail("open", path);
   size_t total = 0;
-  if (count_only) {
-    size_t resident = Pass(dir_fd, 1, 0, &total);
+  if (mode == kCount) {
+    size_t resident = Pass(dir_fd, kCount, 0, &total);
     printf("%zu %zu\n", resident, total);
     return 0;
   }
   // Dirty pages are not dropped: write the whole file system back first, in one call.
-  if (syncfs(dir_fd) != 0) Fail("syncfs", path);
+  if (mode == kEvict && syncfs(dir_fd) != 0) Fail("syncfs", path);
   size_t remaining = 0;
   for (int round = 1; round <= kRounds; ++round) {
     total = 0;
-    remaining = Pass(dir_fd, 0, round == kRounds, &total);
+    remaining = Pass(dir_fd, mode, round == kRounds, &total);
     if (remaining == 0) return 0;
   }
-  fprintf(stderr, "bench_evict: %s: %zu of %zu pages still resident: the files are not cold\n",
-          path, remaining, total);
+  fprintf(stderr, "bench_evict: %s: %zu of %zu pages still %s\n", path, remaining, total,
+          mode == kWarm ? "missing: the files are not warm" : "resident: the files are not cold");
   return 1;
 }

@@ -18,6 +18,7 @@
 //   readahead  readahead(2) on such a descriptor
 //   thread     a helper thread that opens, reads into a scratch buffer and closes, K ahead
 //   uring      io_uring reads into K buffers, reaped and closed at the file's turn
+//   adviser    adaptive, but a helper thread gives the advice, up to K ahead of the turn
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -152,7 +153,7 @@ static void Adopt(const char* name) {
   if (close(fd) != 0) Fail("close", name);
 }
 
-enum Mechanism { kNone, kFadvise, kAdvise, kAdaptive, kReadahead, kThread, kUring };
+enum Mechanism { kNone, kFadvise, kAdvise, kAdaptive, kReadahead, kThread, kUring, kAdviser };
 
 // Opens a file to be read ahead: never through a symlink, never waiting on a FIFO or a device,
 // never touching the access time where the host lets us say so, and only a regular file.
@@ -251,7 +252,10 @@ static void* Warm(void* argument) {
     pthread_mutex_unlock(&ahead->lock);
     if (file >= ahead->count) return NULL;
     int fd = OpenAhead(ahead->names[file]);
-    if (fd >= 0) {
+    if (fd >= 0 && ahead->mechanism == kAdviser) {
+      posix_fadvise(fd, 0, kSampleBound, POSIX_FADV_WILLNEED);
+      close(fd);
+    } else if (fd >= 0) {
       size_t length = 0;
       ssize_t got;
       while (length < sizeof scratch &&
@@ -267,6 +271,12 @@ static void* Warm(void* argument) {
 // The adaptive read-ahead starts after a file that waited for the disk, with the next `depth`.
 static void Activate(struct Ahead* ahead, size_t file) {
   ahead->active = 1;
+  if (ahead->mechanism == kAdviser) {
+    ahead->turn = file + 1;
+    int error = pthread_create(&ahead->helper, NULL, Warm, ahead);
+    if (error != 0) FailWith(error, "pthread_create", "helper");
+    return;
+  }
   for (size_t next = file + 1; next <= file + ahead->depth && next < ahead->count; ++next) {
     Issue(ahead, next);
   }
@@ -274,10 +284,11 @@ static void Activate(struct Ahead* ahead, size_t file) {
 
 static void StartAhead(struct Ahead* ahead) {
   if (ahead->mechanism == kNone) return;
-  ahead->active = ahead->mechanism != kAdaptive;
-  if (ahead->mechanism == kThread) {
+  ahead->active = ahead->mechanism != kAdaptive && ahead->mechanism != kAdviser;
+  if (ahead->mechanism == kThread || ahead->mechanism == kAdviser) {
     pthread_mutex_init(&ahead->lock, NULL);
     pthread_cond_init(&ahead->moved, NULL);
+    if (ahead->mechanism == kAdviser) return;
     int error = pthread_create(&ahead->helper, NULL, Warm, ahead);
     if (error != 0) FailWith(error, "pthread_create", "helper");
     return;
@@ -298,7 +309,7 @@ static void StartAhead(struct Ahead* ahead) {
 
 static void TakeTurn(struct Ahead* ahead, size_t file) {
   if (!ahead->active) return;
-  if (ahead->mechanism == kThread) {
+  if (ahead->mechanism == kThread || ahead->mechanism == kAdviser) {
     pthread_mutex_lock(&ahead->lock);
     ahead->turn = file;
     if (ahead->helper_waits) pthread_cond_signal(&ahead->moved);
@@ -310,8 +321,8 @@ static void TakeTurn(struct Ahead* ahead, size_t file) {
 }
 
 static void StopAhead(struct Ahead* ahead) {
-  if (ahead->mechanism == kNone) return;
-  if (ahead->mechanism == kThread) {
+  if (ahead->mechanism == kNone || (ahead->mechanism == kAdviser && !ahead->active)) return;
+  if (ahead->mechanism == kThread || ahead->mechanism == kAdviser) {
     TakeTurn(ahead, ahead->count);
     pthread_join(ahead->helper, NULL);
     return;
@@ -326,7 +337,7 @@ static void StopAhead(struct Ahead* ahead) {
 
 static void ParseOptions(int argc, char** argv, struct Ahead* ahead) {
   static const char* const kNames[] = {"none",      "fadvise", "advise", "adaptive",
-                                       "readahead", "thread",  "uring"};
+                                       "readahead", "thread",  "uring",  "adviser"};
   int option;
   while ((option = getopt(argc, argv, "m:k:")) != -1) {
     if (option == 'k') {
@@ -340,7 +351,8 @@ static void ParseOptions(int argc, char** argv, struct Ahead* ahead) {
     if (option != 'm' || m == sizeof kNames / sizeof *kNames) {
       fprintf(
           stderr,
-          "usage: bench_minimal [-m none|fadvise|advise|adaptive|readahead|thread|uring] [-k K]\n");
+          "usage: bench_minimal [-m none|fadvise|advise|adaptive|readahead|thread|uring|adviser] "
+          "[-k K]\n");
       exit(2);
     }
     ahead->mechanism = (enum Mechanism)m;
@@ -363,7 +375,9 @@ int main(int argc, char** argv) {
     TakeTurn(&ahead, i);
     int adopt;
     int waited = 0;
-    const char* verdict = Classify(names[i], &adopt, ahead.mechanism == kAdaptive ? &waited : NULL);
+    const char* verdict =
+        Classify(names[i], &adopt,
+                 ahead.mechanism == kAdaptive || ahead.mechanism == kAdviser ? &waited : NULL);
     if (waited && !ahead.active) Activate(&ahead, i);
     if (adopt) Adopt(names[i]);
     printf("%s %s\n", names[i], verdict);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times vestralo against bench_minimal (the least I/O that the same run takes, with the same
-# mandated open) on generated corpora on a disk-backed directory, warm (files in the page cache)
+# mandated open) on generated corpora on a disk-backed directory, warm (read whole and checked
+# resident by bench_evict --warm before every timed run)
 # and cold (evicted and checked by bench_evict before every timed run), read mix and adopt mix,
 # side by side with bench_minimal's read-ahead variants; then the time per file up to a large
 # directory, and the peak memory. Exits 1 when a target is missed. Builds nothing:
@@ -163,12 +164,14 @@ for files in "${sizes[@]}"; do
   corpus adopt "$files" "$work/pristine-$files"
   cp -a "$work/pristine-$files" "$work/adopt-$files"
   restore="python3 $here/make_corpus.py --restore $work/pristine-$files $work/adopt-$files"
+  warm_read="$evict --warm $work/read-$files"
+  warm_adopt="sh -c '$restore && $evict --warm $work/adopt-$files'"
   cold_read="$evict $work/read-$files"
   cold_adopt="sh -c '$restore && $evict $work/adopt-$files'"
   echo "== $files files: read mix warm, cold; adopt mix warm, cold"
-  time_set "read-$files-warm" "$work/read-$files" "" "${all[@]}"
+  time_set "read-$files-warm" "$work/read-$files" "$warm_read" "${all[@]}"
   time_set "read-$files-cold" "$work/read-$files" "$cold_read" "${all[@]}"
-  time_set "adopt-$files-warm" "$work/adopt-$files" "$restore" "${all[@]}"
+  time_set "adopt-$files-warm" "$work/adopt-$files" "$warm_adopt" "${all[@]}"
   time_set "adopt-$files-cold" "$work/adopt-$files" "$cold_adopt" "${all[@]}"
   report read "$files"
   report adopt "$files"
@@ -182,7 +185,7 @@ declare -A per_file peak
 printf '%-9s %7s  %10s %12s  %10s %12s\n' files "" "vestralo" "" "minimal" ""
 for files in "$small" "$large"; do
   corpus read "$files" "$work/read-$files"
-  time_set "linear-$files" "$work/read-$files" "" 0 1
+  time_set "linear-$files" "$work/read-$files" "$evict --warm $work/read-$files" 0 1
   for name in vestralo minimal; do
     per_file[$name-$files]=$(jq -rn --argjson s "$(median "linear-$files" "$name")" \
       --argjson n "$files" '$s / $n * 1e7 | round / 10')
