@@ -3,10 +3,15 @@
 // instead of one file at a time.
 #pragma once
 
+#include <array>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "files/path_resolver.h"
 #include "files/qualify_name.h"
@@ -18,6 +23,10 @@ namespace vestralo {
 /// held, so the open at a file's turn meets what stands there then, exactly as without it.
 /// Each file is advised at most once, always before its turn, and only names that the search
 /// found are advised. While the files read show no wait, nothing is advised at all.
+///
+/// The advice is given by a helper thread, so that the host's work of starting the reads is
+/// done beside the run instead of in it; the run names the files, and a file's turn waits for
+/// the advice of the files up to it, so every file named is advised before its turn.
 class ReadAhead {
  public:
   /// How many files ahead of the turn are advised, and how much of each.
@@ -26,6 +35,8 @@ class ReadAhead {
 
   ReadAhead(Platform& platform, PathResolver& resolver)
       : platform_(platform), resolver_(resolver) {}
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
 
   /// A search found these names in the directory (in the "\dir\dir" form); both must stay as
   /// they are while the run works through them, until the next `Start`.
@@ -33,23 +44,44 @@ class ReadAhead {
   /// The run has come to the turn of names[turn]: the file kDepth ahead is advised.
   void Turn(std::size_t turn);
   /// A read of the current file had to wait for the device: from now on the files ahead are
-  /// advised, the next kDepth of them at once.
+  /// advised, the next kDepth of them at once. Without a helper thread nothing is.
   void NoteWait();
   /// Whether the files ahead are being advised.
   bool started() const { return started_; }
 
  private:
+  /// A file to advise; `file` counts the names of every search of the run.
+  struct Request {
+    std::size_t file = 0;
+    std::string host_path;
+  };
+
   void AdviseBefore(std::size_t end);
+  /// The helper thread: advises the requests in their order until it is asked to stop.
+  void AdviseRequests(const std::stop_token& stop);
 
   Platform& platform_;
   PathResolver& resolver_;
   std::span<const std::string> names_;
   const std::string* directory_ = nullptr;
+  std::size_t first_ = 0;  // the run-wide count of names_[0]
   std::size_t turn_ = 0;
-  std::size_t advised_ = 0;  // names below this index were advised or had their turn
+  std::size_t advised_ = 0;  // names below this index were requested or had their turn
   bool started_ = false;
   QualifiedName qualified_;  // kept, so that advising a file allocates nothing
   std::string host_path_;
+
+  // Shared with the helper, under the mutex. Requests are numbered in the order made; request
+  // n lives in requests_[n % kDepth], and no more than kDepth are ever outstanding, since a
+  // turn waits for every request up to its file.
+  std::mutex mutex_;
+  std::condition_variable_any requested_;  // a request was made
+  std::condition_variable completed_;      // a request was advised
+  std::array<Request, kDepth> requests_;
+  std::size_t made_ = 0;  // requests made
+  std::size_t done_ = 0;  // requests advised
+  std::string advising_;  // the helper's copy of the host path it advises
+  std::jthread helper_;   // last, so that it stops before the rest goes
 };
 
 }  // namespace vestralo

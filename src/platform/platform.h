@@ -112,7 +112,8 @@ class Platform {
   /// Asks the host to start reading the first `length` bytes of the regular file at the host
   /// path into memory, without waiting for them. Links are not followed, nothing but a regular
   /// file is asked for, no lock is taken and nothing is written; a failure is no one's concern,
-  /// since the file's own open meets whatever stands there.
+  /// since the file's own open meets whatever stands there. Called from the read-ahead's helper
+  /// thread, beside the run's own calls.
   virtual void AdviseWillNeed(const std::string& host_path, std::int64_t length) = 0;
   /// Writes the bytes at the 0-based offset; `moved` is the number written. Returns 0 or an
   /// errno.

@@ -54,7 +54,7 @@ class CountingPlatform : public PosixPlatform {
   }
 
   std::vector<long> allocations_at_open;
-  int advised = 0;
+  std::atomic<int> advised = 0;  // counted on the read-ahead's helper thread
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }

@@ -1,11 +1,13 @@
 #include "support/fault_platform.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vestralo::test {
 
 const Fault* FaultPlatform::Hit(Call call, const std::string& path) {
   if (before) before(call, path);
+  std::lock_guard lock(mutex_);
   int count = ++counts_[static_cast<int>(call)];
   for (const Fault& fault : faults) {
     if (fault.call == call && (count == fault.nth || (fault.from_then_on && count > fault.nth))) {
@@ -13,6 +15,11 @@ const Fault* FaultPlatform::Hit(Call call, const std::string& path) {
     }
   }
   return nullptr;
+}
+
+void FaultPlatform::Log(std::string entry) {
+  std::lock_guard lock(mutex_);
+  log.push_back(std::move(entry));
 }
 
 bool FaultPlatform::TakeBreakRequest() {
@@ -37,14 +44,14 @@ int FaultPlatform::LookUp(const std::string& host_path) {
 }
 
 int FaultPlatform::Open(const std::string& host_path, Access access, int& handle) {
-  log.push_back((access == Access::ReadWrite ? "open-write " : "open-read ") + host_path);
+  Log((access == Access::ReadWrite ? "open-write " : "open-read ") + host_path);
   if (const Fault* fault = Hit(Call::Open, host_path)) return fault->error;
   return PosixPlatform::Open(host_path, access, handle);
 }
 
 int FaultPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                           std::size_t& moved) {
-  log.push_back("read " + std::to_string(offset + 1) + " " + std::to_string(buffer.size()));
+  Log("read " + std::to_string(offset + 1) + " " + std::to_string(buffer.size()));
   if (const Fault* fault = Hit(Call::ReadAt, "")) {
     int error = PosixPlatform::ReadAt(handle, buffer.first(std::min(fault->moved, buffer.size())),
                                       offset, moved);
@@ -60,7 +67,7 @@ int FaultPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std:
 }
 
 void FaultPlatform::AdviseWillNeed(const std::string& host_path, std::int64_t length) {
-  log.push_back("advise " + host_path);
+  Log("advise " + host_path);
   Hit(Call::Advise, host_path);
   PosixPlatform::AdviseWillNeed(host_path, length);
 }
@@ -76,7 +83,7 @@ int FaultPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std:
     return error != 0 ? error : fault->error;
   }
   int error = PosixPlatform::WriteAt(handle, bytes, offset, moved);
-  log.push_back(entry);
+  Log(entry);
   return error;
 }
 
@@ -86,7 +93,7 @@ int FaultPlatform::FileStamp(int handle, DosStamp& stamp) {
 }
 
 int FaultPlatform::Close(int handle) {
-  log.push_back("close");
+  Log("close");
   const Fault* fault = Hit(Call::Close, "");
   int error = PosixPlatform::Close(handle);
   return fault != nullptr ? fault->error : error;

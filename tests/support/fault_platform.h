@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,8 @@ class FaultPlatform : public PosixPlatform {
       : working_directory_(std::move(working_directory)) {}
 
   std::vector<Fault> faults;
-  /// Called before every file call, with the call and its path (empty for calls on a handle).
+  /// Called before every file call, with the call and its path (empty for calls on a handle);
+  /// for the advice, on the read-ahead's helper thread.
   std::function<void(Call, const std::string&)> before;
   std::string out;  // everything written to standard output
   // "open-read PATH" ("open-write PATH" for a read-write open), "read POSITION COUNT",
@@ -74,8 +76,10 @@ class FaultPlatform : public PosixPlatform {
  private:
   /// Counts the call and returns the fault that hits it, if any.
   const Fault* Hit(Call call, const std::string& path);
+  void Log(std::string entry);
 
   std::string working_directory_;
+  std::mutex mutex_;  // the log and the counts, which the advice reaches from its own thread
   int counts_[static_cast<int>(Call::Advise) + 1] = {};  // Advise is the last call
 };
 
