@@ -15,6 +15,7 @@
 #                                 the read-ahead variants of bench_minimal ("" for none)
 #   BENCH_BEFORE                  an earlier vestralo, timed beside and the cold target's yardstick
 #   BENCH_DIR [build/bench]       where the corpora go (a temporary directory, removed at the end)
+#   BENCH_CPUS                    a taskset(1) CPU list that every timed program runs on
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -28,6 +29,9 @@ runs=${BENCH_RUNS:-5}
 read -ra mechanisms <<<"${BENCH_MECHANISMS-fadvise advise adaptive readahead thread uring}"
 read -ra depths <<<"${BENCH_DEPTHS:-8 32 128}"
 before=${BENCH_BEFORE:+$(realpath "$BENCH_BEFORE")}
+# Every timed program on the same CPUs: on a shared host one virtual CPU can run a third slower
+# than another, and a program's runs would otherwise land on fast and slow ones by chance.
+pin=${BENCH_CPUS:+taskset -c $BENCH_CPUS }
 
 # Warm: median wall time of vestralo over bench_minimal's, at most.
 warm_read_target=1.1
@@ -53,15 +57,15 @@ corpus() { python3 "$here/make_corpus.py" --count "$2" --mix "$1" "$3"; }
 
 # The programs timed, as hyperfine names and command lines.
 names=(vestralo minimal)
-commands=("$vestralo" "$minimal")
+commands=("$pin$vestralo" "$pin$minimal")
 if [[ -n $before ]]; then
   names+=(before)
-  commands+=("$before")
+  commands+=("$pin$before")
 fi
 for mechanism in "${mechanisms[@]}"; do
   for depth in "${depths[@]}"; do
     names+=("$mechanism-$depth")
-    commands+=("$minimal -m $mechanism -k $depth")
+    commands+=("$pin$minimal -m $mechanism -k $depth")
   done
 done
 
@@ -191,7 +195,7 @@ for files in "$small" "$large"; do
       --argjson n "$files" '$s / $n * 1e7 | round / 10')
   done
   for i in 0 1; do
-    (cd "$work/read-$files" && /usr/bin/time -f %M -o "$work/peak" "${commands[i]}" >/dev/null)
+    (cd "$work/read-$files" && /usr/bin/time -f %M -o "$work/peak" ${commands[i]} >/dev/null)
     peak[${names[i]}-$files]=$(cat "$work/peak")
   done
   printf '%-9s %7s  %7s us %8s KiB  %7s us %8s KiB\n' "$files" "per file" \
