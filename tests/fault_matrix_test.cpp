@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <span>
 
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
@@ -176,7 +177,7 @@ struct LibfiuCell {
 
 // Runs the program over the fixture under each cell's fault; with `cold`, the fixture's pages
 // are first dropped from memory, so that its reads wait for the disk.
-void RunLibfiuCells(const std::vector<LibfiuCell>& cells, bool cold) {
+void RunLibfiuCells(std::span<const LibfiuCell> cells, bool cold) {
   LibfiuRun libfiu;
   for (const LibfiuCell& cell : cells) {
     std::string command = "enable name=" + cell.point +
@@ -208,60 +209,59 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
   const std::string list = "posix/io/dir/opendir";
   const std::string next = "posix/io/dir/readdir";
   const std::string report = "posix/io/rw/write";
-  RunLibfiuCells(
-      {
-          {open, EACCES, Ends(75, kAtMarkedFile)},
-          // A file that the user does not own cannot be opened without updating its access time;
-          // the open is made again without asking.
-          {open, EPERM, kGoesOn},
-          {open, EPERM, Ends(75, kAtMarkedFile), true},
-          {open, ENOENT, Ends(53, kAtMarkedFile)},
-          {open, ENOTDIR, Ends(76, kAtMarkedFile)},
-          {open, EMFILE, Ends(67, kAtMarkedFile)},
-          {open, ENFILE, Ends(67, kAtMarkedFile)},
-          {open, ENOMEM, Ends(7, kAtMarkedFile)},
-          {open, EROFS, Ends(70, kAtMarkedFile)},
-          {open, EIO, Ends(57, kAtMarkedFile)},
-          {open, ESTALE, Ends(57, kAtMarkedFile)},
-          {open, ELOOP, Ends(75, kAtMarkedFile)},
-          {open, ENXIO, Ends(68, kAtMarkedFile)},
-          {open, ENODEV, Ends(68, kAtMarkedFile)},
-          {open, ENOMEDIUM, Ends(71, kAtMarkedFile)},
-          {open, EMEDIUMTYPE, Ends(72, kAtMarkedFile)},
-          {open, ETXTBSY, Ends(75, kAtMarkedFile)},
-          {open, EWOULDBLOCK, Ends(70, kAtMarkedFile)},
-          {open, ENAMETOOLONG, Ends(75, kAtMarkedFile)},
-          {open, EOVERFLOW, Ends(75, kAtMarkedFile)},
-          {open, EINTR, kGoesOn},
-          {write, ENOSPC, Ends(61, kAtFirstAdoption)},
-          {write, EDQUOT, Ends(61, kAtFirstAdoption)},
-          {write, EFBIG, Ends(61, kAtFirstAdoption)},
-          {write, EIO, Ends(57, kAtFirstAdoption)},
-          {write, EROFS, Ends(70, kAtFirstAdoption)},
-          {write, EPERM, Ends(75, kAtFirstAdoption)},
-          {write, EBADF, Ends(75, kAtFirstAdoption)},
-          {write, EINVAL, Ends(75, kAtFirstAdoption)},
-          {write, EAGAIN, Ends(70, kAtFirstAdoption)},
-          {write, ENXIO, Ends(68, kAtFirstAdoption)},
-          {write, EINTR, kGoesOn},
-          {close, EIO, Ends(57, kAtMarkedVerdict)},
-          {close, ENOSPC, Ends(61, kAtMarkedVerdict)},
-          {close, EDQUOT, Ends(61, kAtMarkedVerdict)},
-          {close, EINTR, Ends(75, kAtMarkedVerdict)},
-          {close, EBADF, Ends(75, kAtMarkedVerdict)},
-          {close, EIO, Ends(57, kAtMarkedVerdict), true},
-          {list, EACCES, kFindsNothing, true},
-          {list, ENOENT, kFindsNothing, true},
-          {list, ENOTDIR, kFindsNothing, true},
-          {list, EIO, Ends(57, kAtListing), true},
-          {list, EMFILE, Ends(67, kAtListing), true},
-          {list, ENFILE, Ends(67, kAtListing), true},
-          {list, ENOMEM, Ends(7, kAtListing), true},
-          {next, EIO, Ends(57, kAtListing), true},
-          {next, ENOENT, kFindsNothing, true},
-          {next, EOVERFLOW, kFindsNothing, true},
-      },
-      false);
+  const LibfiuCell cells[] = {
+      {open, EACCES, Ends(75, kAtMarkedFile)},
+      // A file that the user does not own cannot be opened without updating its access time;
+      // the open is made again without asking.
+      {open, EPERM, kGoesOn},
+      {open, EPERM, Ends(75, kAtMarkedFile), true},
+      {open, ENOENT, Ends(53, kAtMarkedFile)},
+      {open, ENOTDIR, Ends(76, kAtMarkedFile)},
+      {open, EMFILE, Ends(67, kAtMarkedFile)},
+      {open, ENFILE, Ends(67, kAtMarkedFile)},
+      {open, ENOMEM, Ends(7, kAtMarkedFile)},
+      {open, EROFS, Ends(70, kAtMarkedFile)},
+      {open, EIO, Ends(57, kAtMarkedFile)},
+      {open, ESTALE, Ends(57, kAtMarkedFile)},
+      {open, ELOOP, Ends(75, kAtMarkedFile)},
+      {open, ENXIO, Ends(68, kAtMarkedFile)},
+      {open, ENODEV, Ends(68, kAtMarkedFile)},
+      {open, ENOMEDIUM, Ends(71, kAtMarkedFile)},
+      {open, EMEDIUMTYPE, Ends(72, kAtMarkedFile)},
+      {open, ETXTBSY, Ends(75, kAtMarkedFile)},
+      {open, EWOULDBLOCK, Ends(70, kAtMarkedFile)},
+      {open, ENAMETOOLONG, Ends(75, kAtMarkedFile)},
+      {open, EOVERFLOW, Ends(75, kAtMarkedFile)},
+      {open, EINTR, kGoesOn},
+      {write, ENOSPC, Ends(61, kAtFirstAdoption)},
+      {write, EDQUOT, Ends(61, kAtFirstAdoption)},
+      {write, EFBIG, Ends(61, kAtFirstAdoption)},
+      {write, EIO, Ends(57, kAtFirstAdoption)},
+      {write, EROFS, Ends(70, kAtFirstAdoption)},
+      {write, EPERM, Ends(75, kAtFirstAdoption)},
+      {write, EBADF, Ends(75, kAtFirstAdoption)},
+      {write, EINVAL, Ends(75, kAtFirstAdoption)},
+      {write, EAGAIN, Ends(70, kAtFirstAdoption)},
+      {write, ENXIO, Ends(68, kAtFirstAdoption)},
+      {write, EINTR, kGoesOn},
+      {close, EIO, Ends(57, kAtMarkedVerdict)},
+      {close, ENOSPC, Ends(61, kAtMarkedVerdict)},
+      {close, EDQUOT, Ends(61, kAtMarkedVerdict)},
+      {close, EINTR, Ends(75, kAtMarkedVerdict)},
+      {close, EBADF, Ends(75, kAtMarkedVerdict)},
+      {close, EIO, Ends(57, kAtMarkedVerdict), true},
+      {list, EACCES, kFindsNothing, true},
+      {list, ENOENT, kFindsNothing, true},
+      {list, ENOTDIR, kFindsNothing, true},
+      {list, EIO, Ends(57, kAtListing), true},
+      {list, EMFILE, Ends(67, kAtListing), true},
+      {list, ENFILE, Ends(67, kAtListing), true},
+      {list, ENOMEM, Ends(7, kAtListing), true},
+      {next, EIO, Ends(57, kAtListing), true},
+      {next, ENOENT, kFindsNothing, true},
+      {next, EOVERFLOW, kFindsNothing, true},
+  };
+  RunLibfiuCells(cells, false);
   // The report is lost where it cannot be written, and the run goes on all the same.
   LibfiuRun libfiu;
   for (int error : {EIO, ENOSPC, EPIPE}) {
@@ -288,19 +288,14 @@ TEST_F(FaultMatrix, FirstReadFromTheDiskFailsInTheBinary) {
     if (!probe.Evict("A.FAX")) GTEST_SKIP() << "the page cache keeps the files here";
   }
   const std::string read = "posix/io/rw/pread";
-  RunLibfiuCells(
-      {
-          {read, EIO, Ends(57, kAtMarkedFile)},
-          {read, EISDIR, Ends(75, kAtMarkedFile)},
-          {read, EINVAL, Ends(75, kAtMarkedFile)},
-          {read, EBADF, Ends(75, kAtMarkedFile)},
-          {read, EAGAIN, Ends(70, kAtMarkedFile)},
-          {read, ENXIO, Ends(68, kAtMarkedFile)},
-          {read, EOVERFLOW, Ends(75, kAtMarkedFile)},
-          {read, EINTR, kGoesOn},
-          {"posix/io/rw/pread/reduce", 0, kGoesOn, true},  // short reads are read on
-      },
-      true);
+  const LibfiuCell cells[] = {
+      {read, EIO, Ends(57, kAtMarkedFile)},           {read, EISDIR, Ends(75, kAtMarkedFile)},
+      {read, EINVAL, Ends(75, kAtMarkedFile)},        {read, EBADF, Ends(75, kAtMarkedFile)},
+      {read, EAGAIN, Ends(70, kAtMarkedFile)},        {read, ENXIO, Ends(68, kAtMarkedFile)},
+      {read, EOVERFLOW, Ends(75, kAtMarkedFile)},     {read, EINTR, kGoesOn},
+      {"posix/io/rw/pread/reduce", 0, kGoesOn, true},  // short reads are read on
+  };
+  RunLibfiuCells(cells, true);
 }
 
 // The calls that libfiu cannot single out (the N-th of a kind) or cannot reach at all (fstat,

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,6 +239,30 @@ TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAllAndSaysItWaited) {
   EXPECT_EQ(told, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 25001));
   EXPECT_TRUE(waited);
   platform.Close(handle);
+}
+
+// The handles to spare follow the soft limit and every handle the process holds.
+TEST(PlatformLayer, SpareHandlesAreTheLimitLessTheHandlesOpen) {
+  PosixPlatform platform;
+  struct rlimit before = {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  std::size_t in_use = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    static_cast<void>(entry);
+    ++in_use;
+  }
+  // The listing above held one descriptor of its own, as the platform's does.
+  struct rlimit lowered = before;
+  lowered.rlim_cur = in_use + 10;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+  std::size_t spare = platform.SpareHandles();
+  int held[3];
+  for (int& fd : held) fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  std::size_t fewer = platform.SpareHandles();
+  for (int fd : held) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_EQ(spare, 10u);
+  EXPECT_EQ(fewer, 7u);
 }
 
 // Advice given on what is no regular file (a missing name, a link to a FIFO, a FIFO holding

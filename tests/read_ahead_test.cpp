@@ -1,6 +1,8 @@
 // Read-ahead seen from outside: a cold run (every read said to have waited for the device)
 // reports, opens, locks, writes and breaks exactly as a warm one, and its advice reaches every
 // later file that the search found once, before that file's turn, and nothing else.
+#include "files/read_ahead.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -59,11 +61,12 @@ struct Record {
   std::vector<std::string> log;    // the whole log, paths relative
 };
 
-Record RunOver(const Case& c, bool cached) {
+Record RunOver(const Case& c, bool cached, std::size_t spare_handles = 1000) {
   TempDir dir;
   MakeDirectory(dir);
   FaultPlatform platform(dir.path());
   platform.cached = cached;
+  platform.spare_handles = spare_handles;
   int opens = 0;
   platform.before = [&](Call call, const std::string&) {
     if (call == Call::Open && ++opens == c.break_at_open) platform.break_at_next_check = true;
@@ -122,6 +125,21 @@ TEST(ReadAhead, ColdRunDoesWhatAWarmOneDoesAndAdvisesEachLaterFileOnceBeforeItsT
       EXPECT_FALSE(advised.contains(Name(0))) << c.what;
     }
   }
+}
+
+// The helper's handle must never be the one that makes an open of the run fail: a process with
+// few handles to spare reads a cold directory as a warm one, advising nothing.
+TEST(ReadAhead, NothingIsAdvisedWithFewHandlesToSpare) {
+  const Case plain = {"plain run", "", {}};
+  Record warm = RunOver(plain, true);
+  for (std::size_t spare : {std::size_t{0}, ReadAhead::kSpareHandles - 1}) {
+    Record cold = RunOver(plain, false, spare);
+    EXPECT_EQ(cold.out, warm.out) << spare;
+    EXPECT_EQ(cold.files, warm.files) << spare;
+    EXPECT_EQ(cold.log, warm.log) << spare << ": advised";
+  }
+  Record cold = RunOver(plain, false, ReadAhead::kSpareHandles);
+  EXPECT_NE(cold.log, warm.log) << "nothing advised with handles to spare";
 }
 
 }  // namespace

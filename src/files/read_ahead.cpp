@@ -30,6 +30,7 @@ void ReadAhead::Turn(std::size_t turn) {
 void ReadAhead::NoteWait() {
   if (started_) return;
   started_ = true;
+  if (platform_.SpareHandles() < kSpareHandles) return;
   try {
     // Reserved here, so that the helper's first copy allocates nothing while files take turns.
     advising_.reserve(platform_.PathLimit() + 1);

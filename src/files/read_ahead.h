@@ -32,6 +32,10 @@ class ReadAhead {
   /// How many files ahead of the turn are advised, and how much of each.
   static constexpr std::size_t kDepth = 32;
   static constexpr std::int64_t kLength = 25001;
+  /// The helper's handle, open while it advises, must never be the one that makes an open of
+  /// the run fail: with fewer handles to spare than this at the start, nothing is advised. The
+  /// run itself holds a few at most.
+  static constexpr std::size_t kSpareHandles = 16;
 
   ReadAhead(Platform& platform, PathResolver& resolver)
       : platform_(platform), resolver_(resolver) {}
@@ -44,7 +48,8 @@ class ReadAhead {
   /// The run has come to the turn of names[turn]: the file kDepth ahead is advised.
   void Turn(std::size_t turn);
   /// A read of the current file had to wait for the device: from now on the files ahead are
-  /// advised, the next kDepth of them at once. Without a helper thread nothing is.
+  /// advised, the next kDepth of them at once. Without a helper thread, or with few handles
+  /// to spare, nothing is.
   void NoteWait();
   /// Whether the files ahead are being advised.
   bool started() const { return started_; }

@@ -92,6 +92,8 @@ class Platform {
 
   // ----- Files -----
 
+  /// How many more handles the process may open before the host refuses one.
+  virtual std::size_t SpareHandles() = 0;
   /// Opens an existing regular file, never creating one and never following a symbolic link.
   /// A `ReadOnly` handle holds a shared, a `ReadWrite` handle an exclusive lock while it is
   /// open; a lock that another process holds gives EWOULDBLOCK. A `ReadWrite` open of a file

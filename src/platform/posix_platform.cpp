@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
@@ -13,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -180,6 +182,21 @@ bool PosixPlatform::TakeBreakRequest() {
 int PosixPlatform::DosVersion() { return 5 * 256; }
 
 std::size_t PosixPlatform::PathLimit() { return PATH_MAX - 1; }
+
+std::size_t PosixPlatform::SpareHandles() {
+  struct rlimit limit = {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  DIR* open_handles = opendir("/proc/self/fd");
+  if (open_handles == nullptr) return 0;
+  // The listing's own descriptor is counted too, which errs on the side of fewer.
+  rlim_t in_use = 0;
+  while (const dirent* entry = readdir(open_handles)) {
+    if (entry->d_name[0] != '.') ++in_use;
+  }
+  closedir(open_handles);
+  if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
+  return limit.rlim_cur > in_use ? static_cast<std::size_t>(limit.rlim_cur - in_use) : 0;
+}
 
 std::string PosixPlatform::WorkingDirectory(int& error) {
   std::string path(256, '\0');

@@ -24,6 +24,7 @@ class PosixPlatform : public Platform {
 
   int DosVersion() override;
   std::size_t PathLimit() override;
+  std::size_t SpareHandles() override;
   std::string WorkingDirectory(int& error) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;

@@ -49,6 +49,7 @@ class FaultPlatform : public PosixPlatform {
   /// (the reads themselves are those of `ReadAt`, faults included).
   bool cached = true;
   bool break_at_next_check = false;
+  std::size_t spare_handles = 1000;  // what `SpareHandles` says
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
@@ -57,6 +58,7 @@ class FaultPlatform : public PosixPlatform {
     return 0;
   }
   bool TakeBreakRequest() override;
+  std::size_t SpareHandles() override { return spare_handles; }
   std::string WorkingDirectory(int& error) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
   int LookUp(const std::string& host_path) override;
