@@ -82,10 +82,13 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
   listing.order.resize(listing.entries.size());
   std::iota(listing.order.begin(), listing.order.end(), std::size_t{0});
   // Entries are in host byte order already, so a stable sort keeps the first host name of
-  // each upper-cased name first.
-  std::stable_sort(
-      listing.order.begin(), listing.order.end(),
-      [&listing](std::size_t a, std::size_t b) { return listing.upper[a] < listing.upper[b]; });
+  // each upper-cased name first; names that are upper case already are in order as they stand.
+  auto by_upper = [&listing](std::size_t a, std::size_t b) {
+    return listing.upper[a] < listing.upper[b];
+  };
+  if (!std::is_sorted(listing.order.begin(), listing.order.end(), by_upper)) {
+    std::stable_sort(listing.order.begin(), listing.order.end(), by_upper);
+  }
   return listing;
 }
 
