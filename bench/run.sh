@@ -11,7 +11,7 @@
 #   BENCH_SIZES [2000 8000]       files per corpus, each timed warm and cold on both mixes
 #   BENCH_LARGE [100000]          the largest directory of the per-file time and memory checks
 #   BENCH_ROUNDS [3]              rounds of BENCH_RUNS [5] timed runs of each program
-#   BENCH_MECHANISMS [fadvise advise adaptive readahead thread uring], BENCH_DEPTHS [8 32 128]
+#   BENCH_MECHANISMS [fadvise advise adaptive readahead thread uring adviser], BENCH_DEPTHS [8 32 128]
 #                                 the read-ahead variants of bench_minimal ("" for none)
 #   BENCH_BEFORE                  an earlier vestralo, timed beside and the cold target's yardstick
 #   BENCH_DIR [build/bench]       where the corpora go (a temporary directory, removed at the end)
@@ -26,7 +26,7 @@ read -ra sizes <<<"${BENCH_SIZES:-2000 8000}"
 large=${BENCH_LARGE:-100000}
 rounds=${BENCH_ROUNDS:-3}
 runs=${BENCH_RUNS:-5}
-read -ra mechanisms <<<"${BENCH_MECHANISMS-fadvise advise adaptive readahead thread uring}"
+read -ra mechanisms <<<"${BENCH_MECHANISMS-fadvise advise adaptive readahead thread uring adviser}"
 read -ra depths <<<"${BENCH_DEPTHS:-8 32 128}"
 before=${BENCH_BEFORE:+$(realpath "$BENCH_BEFORE")}
 # Every timed program on the same CPUs: on a shared host one virtual CPU can run a third slower
