@@ -12,6 +12,10 @@ namespace {
 // item on directories of many small files.
 constexpr std::int64_t kHoldMillis = 100;
 constexpr std::size_t kHoldBytes = std::size_t{64} * 1024;
+// Between two line ends the report prints what one sampled block yields, with no wait for the
+// host in between, so the clock is read at every line end and otherwise once this many bytes
+// more are held: a file's progress dots cost one reading, not one each.
+constexpr std::size_t kClockBytes = 64;
 
 }  // namespace
 
@@ -46,8 +50,7 @@ void Console::Flush() {
 }
 
 void Console::Put(std::string_view bytes) {
-  std::int64_t now = platform_.MonotonicMillis();
-  if (held_.empty()) held_since_ = now;
+  bool was_empty = held_.empty();
   if (kind_ == OutputKind::Stream) {
     // A line break inside an item still ends its line the way the report's lines end.
     for (char byte : bytes) {
@@ -69,19 +72,21 @@ void Console::Put(std::string_view bytes) {
       ++screen_column_;
     }
   }
-  FlushWhenHeldLong(now);
+  if (was_empty || held_.size() >= clock_due_) FlushWhenHeldLong(was_empty);
 }
 
 void Console::PutLineEnd() {
-  std::int64_t now = platform_.MonotonicMillis();
-  if (held_.empty()) held_since_ = now;
+  bool was_empty = held_.empty();
   held_ += "\r\n";
   column_ = 0;
   screen_column_ = 0;
-  FlushWhenHeldLong(now);
+  FlushWhenHeldLong(was_empty);
 }
 
-void Console::FlushWhenHeldLong(std::int64_t now) {
+void Console::FlushWhenHeldLong(bool held_from_now) {
+  std::int64_t now = platform_.MonotonicMillis();
+  if (held_from_now) held_since_ = now;
+  clock_due_ = held_.size() + kClockBytes;
   if (held_.size() >= kHoldBytes || now - held_since_ >= kHoldMillis) Flush();
 }
 

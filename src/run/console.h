@@ -40,9 +40,9 @@ class Console {
  private:
   void Put(std::string_view bytes);
   void PutLineEnd();
-  /// Hands the held output on once there is much of it or it has waited long; `now` is the
-  /// clock read for the item just held.
-  void FlushWhenHeldLong(std::int64_t now);
+  /// Reads the clock and hands the held output on once there is much of it or it has waited
+  /// long; `held_from_now` when what is held began with the item just put.
+  void FlushWhenHeldLong(bool held_from_now);
 
   Platform& platform_;
   OutputKind kind_;
@@ -50,6 +50,7 @@ class Console {
   int screen_column_ = 0;  // where the cursor stands on its row, for the wrap past column 80
   std::string held_;
   std::int64_t held_since_ = 0;
+  std::size_t clock_due_ = 0;  // the size of held output at which the clock is read again
   int lost_error_ = 0;
 };
 
