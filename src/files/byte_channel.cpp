@@ -81,17 +81,6 @@ std::uint8_t ChannelTable::ReadByte(int channel, std::int32_t position) {
   return 0;
 }
 
-std::span<const std::uint8_t> ChannelTable::ReadRun(int channel, std::int32_t position,
-                                                    std::int32_t count) {
-  if (position <= 0) RaiseError(ErrorNumber::BadRecordNumber);
-  Channel& open = Find(channel);
-  std::size_t index = LoadBlock(open, position - 1);
-  if (index >= open.block_valid || count <= 0) return {};
-  std::size_t length = std::min(open.block_valid - index, static_cast<std::size_t>(count));
-  open.at_end = false;
-  return {open.block.get() + index, length};
-}
-
 void ChannelTable::WriteByte(int channel, std::int32_t position, std::uint8_t byte) {
   WriteRun(channel, position, {&byte, 1});
 }
@@ -127,8 +116,6 @@ FileFacts ChannelTable::Facts(int channel) {
   return facts;
 }
 
-bool ChannelTable::AtEnd(int channel) { return Find(channel).at_end; }
-
 void ChannelTable::CloseAllChannels() {
   for (;;) {
     // In the order of the opens, as each was made.
@@ -145,11 +132,7 @@ void ChannelTable::CloseAllChannels() {
   }
 }
 
-ChannelTable::Channel& ChannelTable::Find(int channel) {
-  // Sampling asks for the same channel a hundred times a file.
-  if (found_ < channels_.size() && channels_[found_].number == channel && channel != 0) {
-    return channels_[found_];
-  }
+ChannelTable::Channel& ChannelTable::Search(int channel) {
   auto found = std::find_if(channels_.begin(), channels_.end(), [channel](const Channel& open) {
     return open.number != 0 && open.number == channel;
   });
@@ -164,23 +147,18 @@ void ChannelTable::Release(Channel& channel) {
   --open_;
 }
 
-std::size_t ChannelTable::LoadBlock(Channel& channel, std::int64_t offset) {
-  auto size = static_cast<std::int64_t>(channel.block_size);
-  std::int64_t start = offset - offset % size;
-  if (channel.block_start != start) {
-    channel.block_start = start;
-    std::span<std::uint8_t> block(channel.block.get(), channel.block_size);
-    // Until a read has had to wait for the device, each asks whether it did.
-    if (read_ahead_ != nullptr && !read_ahead_->started()) {
-      bool waited = false;
-      channel.block_error =
-          platform_.ReadCachedAt(channel.handle, block, start, channel.block_valid, waited);
-      if (waited) read_ahead_->NoteWait();
-    } else {
-      channel.block_error = platform_.ReadAt(channel.handle, block, start, channel.block_valid);
-    }
+void ChannelTable::ReadBlock(Channel& channel, std::int64_t start) {
+  channel.block_start = start;
+  std::span<std::uint8_t> block(channel.block.get(), channel.block_size);
+  // Until a read has had to wait for the device, each asks whether it did.
+  if (read_ahead_ != nullptr && !read_ahead_->started()) {
+    bool waited = false;
+    channel.block_error =
+        platform_.ReadCachedAt(channel.handle, block, start, channel.block_valid, waited);
+    if (waited) read_ahead_->NoteWait();
+  } else {
+    channel.block_error = platform_.ReadAt(channel.handle, block, start, channel.block_valid);
   }
-  return static_cast<std::size_t>(offset - start);
 }
 
 }  // namespace vestralo

@@ -1,12 +1,14 @@
 // Positioned one-byte access to a file on a numbered channel.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "base/run_error.h"
 #include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "files/qualify_name.h"
@@ -49,7 +51,15 @@ class ChannelTable {
   /// The bytes at position, position + 1, ... that read in full, at most `count` of them; as a
   /// run of `ReadByte` calls that stops before the first one that would meet the end of the file,
   /// a failure or the end of the block. Raises as `ReadByte`.
-  std::span<const std::uint8_t> ReadRun(int channel, std::int32_t position, std::int32_t count);
+  std::span<const std::uint8_t> ReadRun(int channel, std::int32_t position, std::int32_t count) {
+    if (position <= 0) RaiseError(ErrorNumber::BadRecordNumber);
+    Channel& open = Find(channel);
+    std::size_t index = LoadBlock(open, position - 1);
+    if (index >= open.block_valid || count <= 0) return {};
+    std::size_t length = std::min(open.block_valid - index, static_cast<std::size_t>(count));
+    open.at_end = false;
+    return {open.block.get() + index, length};
+  }
   /// Writes the byte at the 1-based position; the file grows when the position lies past its
   /// end. Raises 63, 52, 61 for a full disk (the channel is closed first), 70, 75 and the
   /// critical errors.
@@ -64,7 +74,7 @@ class ChannelTable {
   const std::string& HostPath(int channel);
   FileFacts Facts(int channel);
   /// Whether the most recent transfer on the channel was a read that moved no byte.
-  bool AtEnd(int channel);
+  bool AtEnd(int channel) { return Find(channel).at_end; }
   /// Closes every open channel; a failed close raises its error, the channel is released all
   /// the same.
   void CloseAllChannels();
@@ -84,12 +94,28 @@ class ChannelTable {
     std::string host_path;  // for the error message and the journal
   };
 
-  Channel& Find(int channel);
+  // Sampling asks for the same channel and block a hundred times a file, so the place found
+  // last and the block held are looked at first, here, where the calls can be made inline.
+  Channel& Find(int channel) {
+    if (found_ < channels_.size() && channels_[found_].number == channel && channel != 0) {
+      return channels_[found_];
+    }
+    return Search(channel);
+  }
+  /// Finds the open channel among all places; raises 52 when it is not open.
+  Channel& Search(int channel);
   /// Frees the channel's place, keeping its block and host path storage.
   void Release(Channel& channel);
   /// Loads the block that holds the file offset's neighbourhood, unless the channel holds it
   /// already; returns the offset's index in the block.
-  std::size_t LoadBlock(Channel& channel, std::int64_t offset);
+  std::size_t LoadBlock(Channel& channel, std::int64_t offset) {
+    auto size = static_cast<std::int64_t>(channel.block_size);
+    std::int64_t start = offset - offset % size;
+    if (channel.block_start != start) ReadBlock(channel, start);
+    return static_cast<std::size_t>(offset - start);
+  }
+  /// Reads the block that starts at the file offset.
+  void ReadBlock(Channel& channel, std::int64_t start);
 
   Platform& platform_;
   PathResolver& resolver_;
