@@ -278,10 +278,12 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
   }
 }
 
-// A read that finds its bytes in memory makes no call that libfiu can fail, so these cells
-// read a fixture that is not in memory: the first read of the run (of A.FAX) waits for the
-// disk, and fails.
-TEST_F(FaultMatrix, FirstReadFromTheDiskFailsInTheBinary) {
+// A read that finds its bytes in memory makes no call that libfiu can fail, so these cells read
+// a fixture that is not in memory. Which file's read is the first to wait for the disk is the
+// kernel's to say (the read that does not wait may start the disk and find it done), so only
+// the cells that go on whichever read they meet are here; the reads that fail are failed
+// through the seam below, as the first read of the run.
+TEST_F(FaultMatrix, ReadsFromTheDiskAreMadeAgainAndReadOnInTheBinary) {
   {
     TempDir probe;
     probe.Write("A.FAX", kMarked);
@@ -289,10 +291,7 @@ TEST_F(FaultMatrix, FirstReadFromTheDiskFailsInTheBinary) {
   }
   const std::string read = "posix/io/rw/pread";
   const LibfiuCell cells[] = {
-      {read, EIO, Ends(57, kAtMarkedFile)},           {read, EISDIR, Ends(75, kAtMarkedFile)},
-      {read, EINVAL, Ends(75, kAtMarkedFile)},        {read, EBADF, Ends(75, kAtMarkedFile)},
-      {read, EAGAIN, Ends(70, kAtMarkedFile)},        {read, ENXIO, Ends(68, kAtMarkedFile)},
-      {read, EOVERFLOW, Ends(75, kAtMarkedFile)},     {read, EINTR, kGoesOn},
+      {read, EINTR, kGoesOn},
       {"posix/io/rw/pread/reduce", 0, kGoesOn, true},  // short reads are read on
   };
   RunLibfiuCells(cells, true);
@@ -307,7 +306,7 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
     bool age_limit = false;
   };
   // Counted over the run: opens and closes 1 A.FAX, 2 B.FAX, 3 C.FAX's sampling and 4 its
-  // adoption; reads 3 and 4 the same; under /D= each file's date read comes first.
+  // adoption; reads 1 to 4 the same; under /D= each file's date read comes first.
   std::vector<Cell> cells;
   auto add = [&cells](Call call, int nth, const std::vector<std::pair<int, int>>& codes,
                       int printed, int rewrites = 0) {
@@ -323,6 +322,15 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   };
   add(Call::Open, 3, open_codes, kAtFirstSampling);
   add(Call::Open, 4, open_codes, kAtFirstAdoption);
+  add(Call::ReadAt, 1,
+      {{EIO, 57},
+       {EISDIR, 75},
+       {EINVAL, 75},
+       {EBADF, 75},
+       {EAGAIN, 70},
+       {ENXIO, 68},
+       {EOVERFLOW, 75}},
+      kAtMarkedFile);
   const std::vector<std::pair<int, int>> read_codes = {
       {EIO, 57}, {ENXIO, 68}, {EAGAIN, 70}, {EISDIR, 75}, {ENOMEDIUM, 71}};
   add(Call::ReadAt, 3, read_codes, kAtFirstSampling);

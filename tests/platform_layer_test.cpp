@@ -218,6 +218,12 @@ TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
   std::size_t moved;
   bool waited;
   EXPECT_EQ(platform.ReadCachedAt(handle, buffer, 0, moved, waited), EBADF);
+  // A read that the host refuses, for real: a directory's handle reads nothing.
+  int directory = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  EXPECT_EQ(platform.ReadAt(directory, buffer, 0, moved), EISDIR);
+  EXPECT_EQ(platform.ReadCachedAt(directory, buffer, 0, moved, waited), EISDIR);
+  close(directory);
 }
 
 // Where only the first pages are in memory, the read stops short of the file's end without
