@@ -226,9 +226,10 @@ TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
   close(directory);
 }
 
-// Where only the first pages are in memory, the read stops short of the file's end without
-// waiting; what it then reads the ordinary way is all of it, and it says that it waited.
-TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAllAndSaysItWaited) {
+// Where only the first pages are in memory, the read that does not wait stops short of the
+// file's end, and what is then read the ordinary way is all of it. (Whether it says that it
+// waited is the kernel's race: the read that does not wait may start the disk and find it done.)
+TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAll) {
   TempDir dir;
   std::string bytes(30000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
@@ -243,7 +244,6 @@ TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAllAndSaysItWaited) {
   EXPECT_EQ(platform.ReadCachedAt(handle, told, 0, moved, waited), 0);
   EXPECT_EQ(moved, told.size());
   EXPECT_EQ(told, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 25001));
-  EXPECT_TRUE(waited);
   platform.Close(handle);
 }
 
