@@ -12,9 +12,9 @@ namespace {
 // item on directories of many small files.
 constexpr std::int64_t kHoldMillis = 100;
 constexpr std::size_t kHoldBytes = std::size_t{64} * 1024;
-// Between two line ends the report prints what one sampled block yields, with no wait for the
-// host in between, so the clock is read at every line end and otherwise once this many bytes
-// more are held: a file's progress dots cost one reading, not one each.
+// The items of one line come within moments of each other (a file's progress dots all come from
+// one sampled block, read before the first of them), so the clock is read at every line end and
+// otherwise once this many bytes more are held: a file's dots cost one reading, not one each.
 constexpr std::size_t kClockBytes = 64;
 
 }  // namespace
