@@ -20,7 +20,8 @@
 namespace vestralo {
 
 /// Only advice is given: no file is opened for writing, locked or read ahead, and no handle is
-/// held, so the open at a file's turn meets what stands there then, exactly as without it.
+/// held past its advice, so the open at a file's turn meets what stands there then, exactly as
+/// without it.
 /// Each file is advised at most once, always before its turn, and only names that the search
 /// found are advised. While the files read show no wait, nothing is advised at all.
 ///
