@@ -54,13 +54,6 @@ int WriteRefusal(const std::string& host_path, int fd) {
   return 0;
 }
 
-// Whether the file ends at the offset: a read that stopped there stopped where an ordinary read
-// would, and asking costs less than reading the bytes again.
-bool EndsFile(int handle, std::int64_t offset) {
-  struct stat info = {};
-  return fstat(handle, &info) == 0 && offset >= info.st_size;
-}
-
 // Whether the terminal on the descriptor turns each LF it is sent into CR LF itself, as a
 // terminal does unless told otherwise.
 bool TerminalAddsCr(int fd) {
@@ -186,14 +179,13 @@ std::size_t PosixPlatform::PathLimit() { return PATH_MAX - 1; }
 std::size_t PosixPlatform::SpareHandles() {
   struct rlimit limit = {};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
-  DIR* open_handles = opendir("/proc/self/fd");
-  if (open_handles == nullptr) return 0;
+  std::unique_ptr<DIR, DirCloser> open_handles(opendir("/proc/self/fd"));
+  if (!open_handles) return 0;
   // The listing's own descriptor is counted too, which errs on the side of fewer.
   rlim_t in_use = 0;
-  while (const dirent* entry = readdir(open_handles)) {
+  while (const dirent* entry = readdir(open_handles.get())) {
     if (entry->d_name[0] != '.') ++in_use;
   }
-  closedir(open_handles);
   if (limit.rlim_cur == RLIM_INFINITY) return SIZE_MAX;
   return limit.rlim_cur > in_use ? static_cast<std::size_t>(limit.rlim_cur - in_use) : 0;
 }
@@ -323,8 +315,11 @@ int PosixPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std:
   while ((got = preadv2(handle, &whole, 1, static_cast<off_t>(offset), RWF_NOWAIT)) < 0 &&
          errno == EINTR) {
   }
-  if (got >= 0 &&
-      (static_cast<std::size_t>(got) == buffer.size() || EndsFile(handle, offset + got))) {
+  // A read that stopped where the file ends stopped where an ordinary read would, and asking
+  // the size costs less than reading the bytes again.
+  FileFacts facts;
+  if (got >= 0 && (static_cast<std::size_t>(got) == buffer.size() ||
+                   (PosixPlatform::Facts(handle, facts) == 0 && offset + got >= facts.size))) {
     moved = static_cast<std::size_t>(got);
     waited = false;
     return 0;
