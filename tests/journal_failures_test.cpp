@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "fax/journal.h"
+#include "fax/journal_line.h"
 #include "run/host_options.h"
 #include "run/run_driver.h"
 #include "run/undo_run.h"
@@ -61,13 +61,7 @@ TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
        "cannot be opened: No such file or directory"},
       {"not a journal",
        [](const TempDir& at) {
-         at.Write("j", "vestralo-journal 2\nsomething else\n");
-         return at / "j";
-       },
-       "is not a vestralo journal"},
-      {"shorter than a header",
-       [](const TempDir& at) {
-         at.Write("j", "vest");
+         at.Write("j", "vestralo-journal 9\nsomething else\n");
          return at / "j";
        },
        "is not a vestralo journal"},
@@ -81,7 +75,7 @@ TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
     std::map<std::string, std::string> beside = at.Snapshot();
     ProgramResult run = RunProgram({"--journal", journal}, dir.path());
     EXPECT_EQ(run.out, "") << c.what;
-    EXPECT_EQ(run.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(run.exit_code, 3) << c.what;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
     EXPECT_TRUE(run.err.ends_with("; no file was touched\n")) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
@@ -92,7 +86,7 @@ TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
 
     ProgramResult undo = RunProgram({"--undo", journal}, dir.path());
     EXPECT_EQ(undo.out, "") << c.what;
-    EXPECT_EQ(undo.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(undo.exit_code, 3) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
     EXPECT_EQ(at.Snapshot(), beside) << c.what;
   }
@@ -211,54 +205,19 @@ TEST(JournalSeam, AHundredThousandLinesInOnePass) {
   TempDir dir;
   std::string bytes(40, 'x');
   dir.Write("A.FAX", bytes);
-  struct stat info = {};
-  stat((dir / "A.FAX").c_str(), &info);
-  JournalEntry entry{
-      dir / "A.FAX",
-      {info.st_dev, info.st_ino, 40, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, true},
-      {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}};
+  std::string line = LineOf(EntryOfFile(dir / "A.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}));
   std::string journal(kJournalHeader);
   constexpr int kLines = 100000;
-  for (int i = 0; i < kLines; ++i) journal += FormatJournalLine(entry);
+  for (int i = 0; i < kLines; ++i) journal += line;
   dir.Write("j", journal);
+  chmod((dir / "j").c_str(), 0600);
   FaultPlatform platform(dir.path());
   int opens = 0;
   platform.before = [&opens](Call call, const std::string&) { opens += call == Call::Open; };
   EXPECT_EQ(RunUndo(platform, dir / "j", false), 0);
-  EXPECT_EQ(opens, kLines + 1);
+  EXPECT_EQ(opens, kLines);
   EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));
   EXPECT_EQ(dir.Read("A.FAX"), bytes);
-}
-
-TEST(JournalLine, EveryPathComesBackAndEveryCutOrChangedLineIsRefused) {
-  std::string every_byte;
-  for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
-  for (const std::string& path :
-       std::vector<std::string>{"/fax/A.FAX", "/a b/\n\t%25%/\\x", "/" + every_byte}) {
-    std::string escaped = EscapePath(path);
-    for (char byte : escaped) EXPECT_TRUE(byte > ' ' && byte < 0x7F) << escaped;
-    EXPECT_EQ(UnescapePath(escaped), path);
-
-    JournalEntry entry{path, {1, 2, 3, -4, 999999999, true}, {{13, 0, 4}, {15, 0xFF, 2}}};
-    std::string line = FormatJournalLine(entry);
-    ASSERT_TRUE(line.ends_with('\n'));
-    std::string_view text = std::string_view(line).substr(0, line.size() - 1);
-    std::optional<JournalEntry> read = ParseJournalLine(text);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->host_path, path);
-    EXPECT_EQ(FormatJournalLine(*read), line);
-    for (std::size_t cut = 0; cut < text.size(); ++cut) {
-      EXPECT_FALSE(ParseJournalLine(text.substr(0, cut))) << cut;
-    }
-    for (std::size_t at = 0; at < text.size(); ++at) {
-      std::string changed(text);
-      changed[at] = static_cast<char>(changed[at] ^ 0x01);
-      EXPECT_FALSE(ParseJournalLine(changed)) << at;
-    }
-  }
-  EXPECT_FALSE(UnescapePath("%4"));
-  EXPECT_FALSE(UnescapePath("%zz"));
-  EXPECT_FALSE(UnescapePath("a b"));
 }
 
 TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {

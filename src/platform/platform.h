@@ -45,7 +45,9 @@ struct FileFacts {
   std::int64_t size = 0;
   std::int64_t mtime_seconds = 0;  // the modification time, since 1970-01-01 00:00:00 UTC
   std::int64_t mtime_nanos = 0;
-  bool regular = false;  // a regular file (a symbolic link is not followed)
+  bool regular = false;             // a regular file (a symbolic link is not followed)
+  bool owned_by_caller = false;     // the user who runs the program owns it
+  bool writable_by_others = false;  // someone besides its owner may write it (group or others)
 };
 
 class Platform {
@@ -132,11 +134,22 @@ class Platform {
   virtual int Facts(int handle, FileFacts& facts) = 0;
   /// The facts of what the host path names, a symbolic link not followed. Returns 0 or an errno.
   virtual int FactsOfPath(const std::string& host_path, FileFacts& facts) = 0;
+  /// The name of the file's owner, or its number where the host knows no name. Returns 0 or an
+  /// errno.
+  virtual int OwnerName(int handle, std::string& name) = 0;
   /// Opens the journal for reading and appending, creating it (mode 0600 under the umask) when
   /// it does not exist, never following a symbolic link and never blocking, and takes an
   /// exclusive lock on it for as long as it is open (EWOULDBLOCK when another process holds
-  /// one). The caller checks that it is a regular file. Returns 0 and the handle, or an errno.
-  virtual int OpenJournal(const std::string& host_path, int& handle) = 0;
+  /// one). `created` says whether it made the file; a created journal's directory is flushed,
+  /// so that the journal's name survives a crash that its lines survive. The caller checks that
+  /// it is a regular file. Returns 0 and the handle, or an errno.
+  virtual int OpenJournal(const std::string& host_path, int& handle, bool& created) = 0;
+  /// Opens an existing journal for reading only, with the links, blocking and lock of
+  /// `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or an errno.
+  virtual int OpenJournalToUndo(const std::string& host_path, int& handle) = 0;
+  /// Removes the journal that `OpenJournal` created and the run could not start, when the path
+  /// still names the file open on the handle. Returns 0 or an errno.
+  virtual int RemoveJournal(const std::string& host_path, int handle) = 0;
   /// Writes all the bytes at the end of the file and waits until its data is on the disk.
   /// Returns 0 or an errno.
   virtual int AppendDurably(int handle, std::string_view bytes) = 0;

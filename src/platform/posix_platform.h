@@ -43,7 +43,10 @@ class PosixPlatform : public Platform {
 
   int Facts(int handle, FileFacts& facts) override;
   int FactsOfPath(const std::string& host_path, FileFacts& facts) override;
-  int OpenJournal(const std::string& host_path, int& handle) override;
+  int OwnerName(int handle, std::string& name) override;
+  int OpenJournal(const std::string& host_path, int& handle, bool& created) override;
+  int OpenJournalToUndo(const std::string& host_path, int& handle) override;
+  int RemoveJournal(const std::string& host_path, int handle) override;
   int AppendDurably(int handle, std::string_view bytes) override;
   int Truncate(int handle, std::int64_t size) override;
   int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) override;
@@ -57,6 +60,7 @@ class PosixPlatform : public Platform {
 
  private:
   int LockWholeFile(int fd, Access access);
+  int LockJournal(int fd);
 };
 
 }  // namespace vestralo

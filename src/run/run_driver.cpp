@@ -12,6 +12,7 @@
 #include "fax/age_filter.h"
 #include "fax/classifier.h"
 #include "fax/journal.h"
+#include "fax/journal_problem.h"
 #include "fax/verify_gate.h"
 #include "run/command_text.h"
 #include "run/run_context.h"
@@ -143,7 +144,15 @@ int RunProgram(Platform& platform, std::string_view command_tail, const RunOptio
     }
   } catch (const RunEnded&) {
   }
-  return run.control().Finish();
+  int exit_code = run.control().Finish();
+  if (journal) {
+    if (int error = journal->Flush()) {
+      platform.WriteStderr(UserMessage(
+          options.journal, "the time of the last adopted file could not be recorded (" +
+                               ErrorWords(error) + "); an undo will set its old time back"));
+    }
+  }
+  return exit_code;
 }
 
 }  // namespace vestralo

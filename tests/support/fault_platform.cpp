@@ -104,4 +104,14 @@ int FaultPlatform::AppendDurably(int handle, std::string_view bytes) {
   return PosixPlatform::AppendDurably(handle, bytes);
 }
 
+int FaultPlatform::Truncate(int handle, std::int64_t size) {
+  if (const Fault* fault = Hit(Call::Truncate, "")) return fault->error;
+  return PosixPlatform::Truncate(handle, size);
+}
+
+int FaultPlatform::SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) {
+  if (const Fault* fault = Hit(Call::SetModifyTime, "")) return fault->error;
+  return PosixPlatform::SetModifyTime(handle, seconds, nanos);
+}
+
 }  // namespace vestralo::test

@@ -20,6 +20,8 @@ enum class Call {
   ListDirectory,
   Exists,
   AppendDurably,
+  Truncate,
+  SetModifyTime,
   Advise,
 };
 
@@ -42,6 +44,7 @@ class FaultPlatform : public PosixPlatform {
   /// for the advice, on the read-ahead's helper thread.
   std::function<void(Call, const std::string&)> before;
   std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
   // "open-read PATH" ("open-write PATH" for a read-write open), "read POSITION COUNT",
   // "write POSITION BYTE..." (one entry a call), "close", "advise PATH"
   std::vector<std::string> log;
@@ -57,6 +60,7 @@ class FaultPlatform : public PosixPlatform {
     out += bytes;
     return 0;
   }
+  void WriteStderr(std::string_view bytes) override { err += bytes; }
   bool TakeBreakRequest() override;
   std::size_t SpareHandles() override { return spare_handles; }
   std::string WorkingDirectory(int& error) override;
@@ -74,6 +78,8 @@ class FaultPlatform : public PosixPlatform {
   int FileStamp(int handle, DosStamp& stamp) override;
   int Close(int handle) override;
   int AppendDurably(int handle, std::string_view bytes) override;
+  int Truncate(int handle, std::int64_t size) override;
+  int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) override;
 
  private:
   /// Counts the call and returns the fault that hits it, if any.
