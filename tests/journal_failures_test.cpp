@@ -120,7 +120,8 @@ class JournalLibfiu : public testing::Test {
 
 // Faults the host makes only now and then, made in the binary by libfiu: a read-only directory
 // (the tests run as root, whom a mode 0555 directory does not stop), a read-only file system, a
-// full disk and a failing disk. A new journal fails at its header, before the report starts (the
+// full disk, a failing disk, and a directory that cannot be flushed once the journal is made in
+// it. A new journal fails at its header, before the report starts (the
 // header is the program's first write, so only that one fails and standard error stays); a
 // journal that exists fails at the line of the first file to adopt, which is then not touched,
 // and the run ends through the error report, its line on standard error naming the journal.
@@ -135,12 +136,14 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
   const std::string open = "posix/io/oc/open";
   const std::string write = "posix/io/rw/write";
   const std::string sync = "posix/io/sync/fdatasync";
+  const std::string directory_sync = "posix/io/sync/fsync";
   const Case cases[] = {
       {open, EACCES, false, kJournalUnusable, "cannot be opened: Permission denied"},
       {open, EROFS, false, kJournalUnusable, "cannot be opened: Read-only file system"},
       {write, ENOSPC, false, kJournalUnusable, "cannot be used: No space left on device"},
       {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
       {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
+      {directory_sync, EIO, false, kJournalUnusable, "cannot be opened: Input/output error"},
       {sync, ENOSPC, true, 61, "Disk full"},
       {sync, EIO, true, 57, "Device I/O error"},
       {sync, EROFS, true, 70, "Permission denied"},
@@ -173,6 +176,8 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
       EXPECT_EQ(run.out, "") << what;
     }
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
+    // A journal that could not be started is not left behind.
+    EXPECT_EQ(std::filesystem::exists(at / "j"), c.journal_exists) << what;
   }
 }
 

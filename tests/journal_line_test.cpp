@@ -4,9 +4,7 @@
 #include "fax/journal_line.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
-#include <cstdio>
 #include <variant>
 
 #include "support/journal_files.h"
@@ -87,14 +85,7 @@ TEST(JournalLine, OnlyTheWrittenFormReads) {
     std::size_t at = body.find(c.from);
     ASSERT_NE(at, std::string::npos) << c.what;
     body.replace(at, c.from.size(), c.to);
-    // The same body with a check sum that matches it.
-    std::string line = body + " crc=";
-    char crc[9];
-    std::snprintf(
-        crc, sizeof crc, "%08X",
-        static_cast<unsigned>(crc32(0, reinterpret_cast<const unsigned char*>(body.data()),
-                                    static_cast<unsigned>(body.size()))));
-    line += crc;
+    std::string line = WithCheckSum(body);
     EXPECT_FALSE(ParseJournalLine(line)) << c.what << ": " << line;
   }
   EXPECT_FALSE(ParseJournalLine(good + " "));

@@ -156,6 +156,38 @@ TEST(Journal, TheJournalItselfIsNeverChecked) {
   EXPECT_TRUE(after == before);
 }
 
+// A file that begins as a journal of any version is no fax file, wherever it stands and whatever
+// follows; only the whole mark tells one.
+TEST(Journal, NoJournalIsEverAdopted) {
+  struct Case {
+    std::string bytes;
+    bool adopted;
+  };
+  const std::string tail(40, 'x');
+  const Case cases[] = {
+      {std::string(kJournalHeader) + tail, false},
+      {std::string(kJournalHeaderFirst) + tail, false},
+      {"vestralo-journal 77 " + tail, false},
+      {"vestralo-journal " + std::string(3000, 'j'), false},
+      {"vestralo-journal-" + tail, true},
+      {"Vestralo-journal " + tail, true},
+      {"x" + std::string(kJournalHeader) + tail, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", c.bytes);
+    ProgramResult run = RunProgram({}, dir.path());
+    // The dots of the sample, then the line end that the verdict begins with.
+    std::string dots(c.bytes.size() / 500, '.');
+    EXPECT_EQ(run.out, Report(" Checking *.fax",
+                              FileBlock("A.FAX", {dots, c.adopted ? "2-D coded Fax, adopting"
+                                                                  : " Not a 2-D coded Fax"})))
+        << c.bytes;
+    EXPECT_EQ(run.exit_code, 0) << c.bytes;
+    EXPECT_EQ(dir.Read("A.FAX") == c.bytes, !c.adopted) << c.bytes;
+  }
+}
+
 // Two runs append to one journal; the first was killed while writing the line of its last file,
 // which the second run marks as cut short and the undo names and passes over.
 TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {

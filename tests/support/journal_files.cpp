@@ -1,7 +1,9 @@
 #include "support/journal_files.h"
 
 #include <fcntl.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -78,6 +80,14 @@ JournalEntry EntryOfFile(const std::string& path, std::initializer_list<Recorded
   lstat(path.c_str(), &info);
   return MakeEntry(path, info.st_dev, info.st_ino, info.st_size,
                    {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, bytes);
+}
+
+std::string WithCheckSum(const std::string& body) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X",
+                static_cast<unsigned>(crc32(0, reinterpret_cast<const unsigned char*>(body.data()),
+                                            static_cast<unsigned>(body.size()))));
+  return body + " crc=" + crc;
 }
 
 std::string LineOf(const JournalLine& line) {

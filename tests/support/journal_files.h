@@ -40,6 +40,9 @@ JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t ino
 /// The entry for the file at the path as it stands now (its identity, size and time), with the
 /// rewritten positions given.
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes);
+/// The body of a line (what precedes " crc=") with the check sum that matches it, and no
+/// newline: for lines that only their form refuses.
+std::string WithCheckSum(const std::string& body);
 /// The line of the entry or "after" record, newline included.
 std::string LineOf(const JournalLine& line);
 
