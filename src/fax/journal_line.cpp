@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr std::string_view kCrc = " crc=";
-constexpr std::int64_t kNanosPerSecond = 1000000000;
 
 void AppendHex(std::uint64_t value, int digits, std::string& text) {
   char hex[16];
