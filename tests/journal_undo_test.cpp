@@ -223,14 +223,19 @@ TEST(UndoJournal, DamagedAndStrayLinesAreNamedAndNotObeyed) {
   struct stat info = {};
   stat((dir / "B.FAX").c_str(), &info);
   std::string stray = LineOf(AfterWrites{info.st_dev, info.st_ino, {1, 0}});
-  WriteJournal(dir / "j", kJournalHeader, {line(dir / "A.FAX", "A.FAX"), damaged, nul_line, stray});
+  // A's own "after" line, but not right after A's line: it does not count as A's.
+  stat((dir / "A.FAX").c_str(), &info);
+  std::string late = LineOf(AfterWrites{info.st_dev, info.st_ino, {1, 0}});
+  WriteJournal(dir / "j", kJournalHeader,
+               {line(dir / "A.FAX", "A.FAX"), damaged, nul_line, stray, late});
   std::map<std::string, Held> before = HeldFiles(dir.path());
 
   ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
   EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0));
   EXPECT_EQ(undo.err, Said(dir / "j", "line 3 is damaged and was not obeyed") +
                           Said(dir / "j", "line 4 is damaged and was not obeyed") +
-                          Said(dir / "j", "line 5 follows no line of its file and was not obeyed"));
+                          Said(dir / "j", "line 5 follows no line of its file and was not obeyed") +
+                          Said(dir / "j", "line 6 follows no line of its file and was not obeyed"));
   EXPECT_EQ(undo.exit_code, 1);
   EXPECT_EQ(dir.Read("A.FAX"), bytes);
   EXPECT_TRUE(HeldFiles(dir.path())["B.FAX"] == before["B.FAX"]);
