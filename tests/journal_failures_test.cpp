@@ -205,6 +205,30 @@ TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
+// The time after the last file's writes goes to the journal as the run ends; where that fails,
+// the run says so, and the undo sets the old time back as for a run stopped before it.
+TEST(JournalSeam, TheLastTimeThatCannotBeWrittenIsSaid) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(40, 'x');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  at.Write("j", std::string(kJournalHeader));
+  chmod((at / "j").c_str(), 0600);
+  FaultPlatform platform(dir.path());
+  platform.faults = {{Call::AppendDurably, 2, ENOSPC}};
+  RunOptions options;
+  options.journal = at / "j";
+  EXPECT_EQ(vestralo::RunProgram(platform, "", options), 0);
+  EXPECT_EQ(platform.err, "vestralo: " + (at / "j") +
+                              ": the time of the last adopted file could not be recorded (No "
+                              "space left on device); an undo will set its old time back\n");
+  EXPECT_EQ(at.Read("j").find("\nafter "), std::string::npos);
+  FaultPlatform undo_platform("/");
+  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+}
+
 // 100 000 lines are read in one read and each file is opened once for its line.
 TEST(JournalSeam, AHundredThousandLinesInOnePass) {
   TempDir dir;

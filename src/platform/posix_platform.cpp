@@ -417,9 +417,7 @@ int PosixPlatform::OwnerName(int handle, std::string& name) {
   std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
   struct passwd entry = {};
   struct passwd* found = nullptr;
-  int error;
-  while ((error = getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found)) ==
-         ERANGE) {
+  while (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }
   name = found != nullptr ? std::string(found->pw_name) : "user " + std::to_string(info.st_uid);
