@@ -1,7 +1,6 @@
 #include "fax/journal.h"
 
 #include <cerrno>
-#include <system_error>
 
 #include "base/run_error.h"
 #include "fax/journal_problem.h"

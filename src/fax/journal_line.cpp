@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <charconv>
-#include <limits>
 #include <system_error>
 
 namespace vestralo {
@@ -22,8 +21,7 @@ void AppendHex(std::uint64_t value, int digits, std::string& text) {
 template <typename Number>
 void AppendDecimal(Number value, std::string& text) {
   char digits[24];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, end);
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
 void AppendTime(const FileTime& time, std::string& text) {
