@@ -55,8 +55,7 @@ step "dpkg -i $(basename "$package")"
 installed=1
 $sudo dpkg -i "$package"
 [[ -x $program ]] || fail "$program is not installed"
-# Control-flow protection is not part of Debian 12's hardening=+all, so it is not asked for.
-hardening-check --nocfprotection "$program"
+bash .ci/hardening_check.sh "$program"
 
 step "man -w vestralo"
 found=$(man -w vestralo)
