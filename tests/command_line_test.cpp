@@ -285,7 +285,7 @@ TEST(CommandLine, AbsolutePatternThatHoldsSlashHIsAPattern) {
 TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
   TempDir dir;
   dir.Write("A.FAX", kToAdopt);
-  for (std::vector<std::string> words :
+  for (const std::vector<std::string>& words :
        {std::vector<std::string>{"-h"}, {"--help"}, {"-?"}, {"/F=*.FAX", "-n", "--help"}}) {
     ProgramResult result = RunProgram(words, dir.path());
     EXPECT_EQ(result.exit_code, 0);
