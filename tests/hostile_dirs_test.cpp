@@ -183,7 +183,7 @@ TEST(HostileDirs, FileSwappedBeforeItsAdviceIsRefusedAtItsTurn) {
     FaultPlatform platform(dir.path());
     platform.cached = false;
     platform.before = [&](Call call, const std::string& path) {
-      if (call != Call::Advise || path != swapped) return;
+      if (call != Call::AdviseWillNeed || path != swapped) return;
       std::filesystem::remove(swapped);
       if (fifo_case) {
         mkfifo(swapped.c_str(), 0644);

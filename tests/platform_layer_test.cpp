@@ -80,27 +80,6 @@ TEST(PlatformLayer, EntriesOfUnreportedTypeAreJudgedByTheirOwnStat) {
   EXPECT_EQ(dir.Read("mount/A.FAX"), Adopted(std::string(40, 'x')));
 }
 
-// Fails chosen flock(2) calls, counted from 1, with an errno.
-class FlockFailing : public FaultPlatform {
- public:
-  FlockFailing(std::string working_directory, int nth, int error)
-      : FaultPlatform(std::move(working_directory)), nth_(nth), error_(error) {}
-
- protected:
-  int Flock(int fd, int operation) override {
-    if (++calls_ == nth_) {
-      errno = error_;
-      return -1;
-    }
-    return PosixPlatform::Flock(fd, operation);
-  }
-
- private:
-  int nth_;
-  int error_;
-  int calls_ = 0;
-};
-
 TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
   const std::string plain(40, 'x');
   struct Case {
@@ -134,7 +113,8 @@ TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("A.FAX", plain);
-    FlockFailing platform(dir.path(), c.nth, c.error);
+    FaultPlatform platform(dir.path());
+    platform.faults = {{Call::Flock, c.nth, c.error}};
     RunOptions options;
     options.dry_run = c.dry_run;
     int code = RunProgram(platform, "", options);
@@ -200,7 +180,8 @@ TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
   dir.Write("A.FAX", bytes);
   PosixPlatform platform;
   int handle;
-  ASSERT_EQ(platform.Open(dir / "A.FAX", Access::ReadOnly, handle), 0);
+  FileFacts facts;
+  ASSERT_EQ(platform.Open(kWorkingDirectory, dir / "A.FAX", Access::ReadOnly, handle, facts), 0);
   for (std::int64_t offset : {0, 4999, 25001, 29999, 30000, 40000}) {
     std::vector<std::uint8_t> plain(25001, 0xAA);
     std::vector<std::uint8_t> told(25001, 0x55);
@@ -237,7 +218,8 @@ TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAll) {
   if (!dir.Evict("A.FAX", 16384)) GTEST_SKIP() << "the page cache keeps the files here";
   PosixPlatform platform;
   int handle;
-  ASSERT_EQ(platform.Open(dir / "A.FAX", Access::ReadOnly, handle), 0);
+  FileFacts facts;
+  ASSERT_EQ(platform.Open(kWorkingDirectory, dir / "A.FAX", Access::ReadOnly, handle, facts), 0);
   std::vector<std::uint8_t> told(25001, 0x55);
   std::size_t moved = 0;
   bool waited = false;
@@ -283,7 +265,7 @@ TEST(PlatformLayer, AdviceLeavesAnythingButARegularFileAlone) {
   std::filesystem::create_directory(dir / "SUB.FAX");
   PosixPlatform platform;
   for (const char* name : {"A.FAX", "MISSING.FAX", "LINK.FAX", "PIPE.FAX", "SUB.FAX"}) {
-    platform.AdviseWillNeed(dir / name, 25001);
+    platform.AdviseWillNeed(kWorkingDirectory, dir / name, 25001);
   }
   char held[8] = {};
   EXPECT_EQ(read(fifo, held, sizeof held), 4);

@@ -8,8 +8,6 @@
 #include <system_error>
 
 #include "base/run_error.h"
-#include "files/host_error.h"
-#include "files/qualify_name.h"
 
 namespace vestralo {
 
@@ -230,10 +228,9 @@ Journal::Journal(Journal&& other) noexcept
   other.handle_ = -1;
 }
 
-bool Journal::Holds(PathResolver& resolver, const FoundFile& file) const {
-  QualifiedName qualified = QualifyName(file.name, &file.directory, platform_.PathLimit());
+bool Journal::Holds(const FoundFile& file) const {
   FileFacts facts;
-  return platform_.FactsOfPath(resolver.HostPath(qualified.text), facts) == 0 &&
+  return !file.host_path.empty() && platform_.FactsOfPath(file.host_path, facts) == 0 &&
          facts.device == facts_.device && facts.inode == facts_.inode;
 }
 
@@ -244,14 +241,15 @@ void Journal::Record(ChannelTable& channels, int channel, std::span<const Rewrit
         {rewrite.position, channels.ReadByte(channel, rewrite.position), rewrite.byte});
   }
   if (int error = platform_.AppendDurably(handle_, FormatJournalLine(entry))) {
-    RaiseError(*HostErrorNumber(error, HostCall::Write), path_);
+    RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
   }
 }
 
 std::optional<JournalContents> ReadJournal(Platform& platform, const std::string& path,
                                            std::string& problem) {
   int handle;
-  if (int error = platform.Open(path, Access::ReadOnly, handle)) {
+  FileFacts opened;
+  if (int error = platform.Open(kWorkingDirectory, path, Access::ReadOnly, handle, opened)) {
     problem = OpenProblem(error);
     return std::nullopt;
   }
