@@ -38,13 +38,12 @@ class ChannelTable {
 
   /// Opens an existing regular file on the channel (1 to 255). Raises 52 for a bad channel
   /// number or an empty name, 73 for file services too old, 64 for a name whose host path
-  /// cannot be worked out, 55 for a
-  /// channel already open, 53 for a missing file, 76 for a missing directory, 67 when no
-  /// handle is left, 70 when another process holds a lock on the file, 75 when access is
-  /// refused (a read-only file opened `ReadWrite`, anything but a regular file, or another file
-  /// than the first open of the found file found), and the critical errors. `reach` is the last
-  /// position that the caller means to read: a block read takes no more than positions up to it (a
-  /// read beyond is served all the same, by another).
+  /// cannot be worked out, 55 for a channel already open, 53 for a missing file, 76 for a
+  /// missing directory, 67 when no handle is left, 70 when another process holds a lock on the
+  /// file, 75 when access is refused (a read-only file opened `ReadWrite`, anything but a
+  /// regular file, or another file than the first open of the found file met), and the critical
+  /// errors. `reach` is the last position that the caller means to read: a block read takes no
+  /// more than positions up to it (a read beyond is served all the same, by another).
   void OpenChannel(const FoundFile& file, int channel, Access access,
                    std::int32_t reach = kSampledRange);
   /// The byte at the 1-based position; 0, with the end flag set, past the end of the file.

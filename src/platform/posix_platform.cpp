@@ -211,6 +211,7 @@ std::string PosixPlatform::WorkingDirectory(int& error) {
 
 int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   int fd;
+  // The mode keeps a fortified build on open itself, the call that the fault tests fail.
   while ((fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) < 0 &&
          errno == EINTR) {
   }

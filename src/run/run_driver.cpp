@@ -93,7 +93,12 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
       control.EndRun();
     }
     files.read_ahead.Turn(turn);
-    if (journal == nullptr || !journal->Holds(file)) {
+    bool is_journal = false;
+    if (journal != nullptr) {
+      run.CheckBreak();  // the journal's check is a file call, and a break comes before it
+      is_journal = journal->Holds(file);
+    }
+    if (!is_journal) {
       run.Print("", Ending::LineEnd);
       if (age_filter.AgeTest(run, file, date_buffer))
         CheckFile(run, file, options, journal, sample);
