@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <system_error>
 
 #include "base/run_error.h"
 
@@ -42,20 +41,18 @@ bool TakeName(std::string_view& field, std::string_view name) {
   return true;
 }
 
-std::string Describe(int error) { return std::generic_category().message(error); }
-
-std::string OpenProblem(int error) {
-  switch (error) {
-    case ELOOP:
+std::string OpenProblem(Platform& platform, int error) {
+  switch (platform.KindOf(error)) {
+    case HostErrorKind::IsALink:
       return "the journal is a symbolic link";
-    case EISDIR:
+    case HostErrorKind::IsADirectory:
       return "the journal is a directory";
-    case EWOULDBLOCK:
+    case HostErrorKind::Locked:
       return "the journal is in use by another run or undo";
-    case EACCES:
-      return "the journal is not a regular file or cannot be opened: " + Describe(error);
+    case HostErrorKind::AccessRefused:
+      return "the journal is not a regular file or cannot be opened: " + platform.ErrorWords(error);
     default:
-      return "the journal cannot be opened: " + Describe(error);
+      return "the journal cannot be opened: " + platform.ErrorWords(error);
   }
 }
 
@@ -181,12 +178,12 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
                                      std::string& problem) {
   int handle;
   if (int error = platform.OpenJournal(path, handle)) {
-    problem = OpenProblem(error);
+    problem = OpenProblem(platform, error);
     return std::nullopt;
   }
   Journal journal(platform, path, handle, {});
   if (int error = platform.Facts(handle, journal.facts_)) {
-    problem = "the journal cannot be read: " + Describe(error);
+    problem = "the journal cannot be read: " + platform.ErrorWords(error);
     return std::nullopt;
   }
   if (!journal.facts_.regular) {
@@ -210,7 +207,7 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
     if (error == 0 && last != "\n") error = platform.AppendDurably(handle, "\n");
   }
   if (error != 0) {
-    problem = "the journal cannot be used: " + Describe(error);
+    problem = "the journal cannot be used: " + platform.ErrorWords(error);
     return std::nullopt;
   }
   return journal;
@@ -250,7 +247,7 @@ std::optional<JournalContents> ReadJournal(Platform& platform, const std::string
   int handle;
   FileFacts opened;
   if (int error = platform.Open(kWorkingDirectory, path, Access::ReadOnly, handle, opened)) {
-    problem = OpenProblem(error);
+    problem = OpenProblem(platform, error);
     return std::nullopt;
   }
   FileFacts facts;
@@ -260,7 +257,7 @@ std::optional<JournalContents> ReadJournal(Platform& platform, const std::string
     error = ReadExactly(platform, handle, 0, static_cast<std::size_t>(facts.size), bytes);
   platform.Close(handle);
   if (error != 0) {
-    problem = "the journal cannot be read: " + Describe(error);
+    problem = "the journal cannot be read: " + platform.ErrorWords(error);
     return std::nullopt;
   }
   if (!std::string_view(bytes).starts_with(kJournalHeader)) {

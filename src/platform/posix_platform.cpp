@@ -222,12 +222,13 @@ int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
 
 int PosixPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) {
   entries.clear();
-  // A description of its own, so that the listing starts at the start and the handle stays
-  // open after it.
-  int fd = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A copy of the handle for the listing to close, so that the handle stays open after it. A
+  // directory that may be read but not searched is listed all the same, as by its path.
+  int fd = fcntl(directory, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return errno;
   std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
   if (!dir) return CloseKeepingErrno(fd, errno);
+  rewinddir(dir.get());  // the copy shares its place with the handle, which may have listed
   for (;;) {
     errno = 0;
     struct dirent* entry = readdir(dir.get());
