@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <type_traits>
 #include <utility>
 
 #include "platform/posix_platform.h"
@@ -32,6 +33,9 @@ class FaultPlatform::Host : public PosixPlatform {
  private:
   FaultPlatform& owner_;
 };
+
+// A call added to the platform's list leaves this class abstract until it covers the call.
+static_assert(!std::is_abstract_v<FaultPlatform>);
 
 std::string_view CallName(Call call) {
   static constexpr std::string_view kNames[] = {
