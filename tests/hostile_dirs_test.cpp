@@ -208,10 +208,14 @@ TEST(HostileDirs, DirectorySwappedForALinkAfterTheListingRedirectsNothing) {
   struct Case {
     std::string what;
     int open;  // the open before which the swap is made: 1 C.FAX's sampling, 2 its adoption
-  } cases[] = {{"after the listing", 1}, {"between the sampling and the adoption", 2}};
+    bool cold = false;  // C.FAX's reads wait, so D.FAX is advised after the swap
+  } cases[] = {{"after the listing", 1},
+               {"between the sampling and the adoption", 2},
+               {"after the listing, with advice", 1, true}};
   for (const Case& c : cases) {
     DirectorySwap swap;
     FaultPlatform platform(swap.dir.path());
+    platform.cached = !c.cold;
     int opens = 0;
     platform.before = [&](Call call, const std::string&) {
       if (call == Call::Open && ++opens == c.open) swap.Swap();
@@ -219,6 +223,10 @@ TEST(HostileDirs, DirectorySwappedForALinkAfterTheListingRedirectsNothing) {
     EntryWatch watch(swap.elsewhere.path());
     int code = vestralo::RunProgram(platform, "/F=IN\\*.FAX", {});
     swap.ExpectRunWorkedOnTheListedDirectory(platform.out, code, watch, c.what);
+    EXPECT_EQ(
+        std::count(platform.log.begin(), platform.log.end(), "advise " + swap.dir / "IN/D.FAX"),
+        c.cold ? 1 : 0)
+        << c.what;
   }
 }
 
