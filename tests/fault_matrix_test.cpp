@@ -292,10 +292,11 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
     }
   };
   const std::vector<std::pair<int, int>> open_codes = {
-      {EACCES, 75}, {EPERM, 75},   {ENOENT, 53},    {ENOTDIR, 76},     {EMFILE, 67},
-      {ENFILE, 67}, {ENOMEM, 7},   {EROFS, 70},     {EIO, 57},         {ELOOP, 75},
-      {ENXIO, 68},  {ENODEV, 68},  {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EWOULDBLOCK, 70},
-      {ENOLCK, 75}, {ETXTBSY, 75}, {EISDIR, 75},    {EREMOTEIO, 57},
+      {EACCES, 75},       {EPERM, 75},     {ENOENT, 53},    {ENOTDIR, 76},     {EMFILE, 67},
+      {ENFILE, 67},       {ENOMEM, 7},     {EROFS, 70},     {EIO, 57},         {ELOOP, 75},
+      {ENXIO, 68},        {ENODEV, 68},    {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EWOULDBLOCK, 70},
+      {ENOLCK, 75},       {ETXTBSY, 75},   {EISDIR, 75},    {EREMOTEIO, 57},   {ESTALE, 57},
+      {ENAMETOOLONG, 75}, {EOVERFLOW, 75},
   };
   add(Call::Open, 1, open_codes, kAtMarkedFile);
   add(Call::Open, 3, open_codes, kAtFirstSampling);
@@ -336,7 +337,11 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   cells.push_back({{Call::FileStamp, 3, EOVERFLOW}, kSkipsFirst, true});
   cells.push_back({{Call::Close, 5, ENOMEDIUM}, Ends(71, kAtFirstDate), true});
   cells.push_back({{Call::Close, 5, EBADF}, kGoesOn, true});
-  // The listing, failing every time it is asked.
+  // The listing, failing every time it is asked: the open of its directory, and its reading.
+  cells.push_back({{Call::OpenDirectory, 1, EACCES, true}, kFindsNothing});
+  cells.push_back({{Call::OpenDirectory, 1, ENOENT, true}, kFindsNothing});
+  cells.push_back({{Call::OpenDirectory, 1, EIO, true}, Ends(57, kAtListing)});
+  cells.push_back({{Call::OpenDirectory, 1, ENFILE, true}, Ends(67, kAtListing)});
   cells.push_back({{Call::ListDirectory, 1, EACCES, true}, kFindsNothing});
   cells.push_back({{Call::ListDirectory, 1, ENOENT, true}, kFindsNothing});
   cells.push_back({{Call::ListDirectory, 1, EIO, true}, Ends(57, kAtListing)});
