@@ -97,7 +97,7 @@ class ChannelTable {
     std::size_t block_size = 0;             // what a block read takes
     std::int64_t block_start = -1;          // file offset of block[0]; -1 while nothing is held
     std::size_t block_valid = 0;            // bytes of the block that read in full
-    int block_error = 0;    // errno that stopped the block's read, 0 for the file's end
+    int block_error = 0;    // host error that stopped the block's read, 0 for the file's end
     std::string host_path;  // for the error message and the journal
   };
 
