@@ -35,6 +35,9 @@
   CALL(std::size_t, PathLimit, (), ())                                                          \
   /* The working directory as a host path; empty with `error` set when it cannot be had. */     \
   CALL(std::string, WorkingDirectory, (int& error), (error))                                    \
+  /* Makes the host path, relative to the working directory, the working directory. Returns  */ \
+  /* 0 or a host error.                                                                      */ \
+  CALL(int, EnterDirectory, (const std::string& host_path), (host_path))                        \
   /* Opens the directory at the host path for listing and for opening its entries, following */ \
   /* links on the way as any look-up of a path does. Returns 0 and the handle, which `Close` */ \
   /* releases, or a host error.                                                              */ \

@@ -209,6 +209,10 @@ std::string PosixPlatform::WorkingDirectory(int& error) {
   return path;
 }
 
+int PosixPlatform::EnterDirectory(const std::string& host_path) {
+  return chdir(host_path.c_str()) == 0 ? 0 : errno;
+}
+
 int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   int fd;
   // The mode keeps a fortified build on open itself, the call that the fault tests fail.

@@ -99,6 +99,17 @@ std::string FaultPlatform::WorkingDirectory(int& error) {
   return working_directory_;
 }
 
+int FaultPlatform::EnterDirectory(const std::string& host_path) {
+  if (const Fault* fault = Hit(Call::EnterDirectory, host_path)) return fault->error;
+  std::string entered =
+      host_path.starts_with('/') ? host_path : working_directory_ + '/' + host_path;
+  int handle;
+  if (int error = host_->OpenDirectory(entered, handle)) return error;
+  host_->Close(handle);
+  working_directory_ = entered;
+  return 0;
+}
+
 int FaultPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   if (const Fault* fault = Hit(Call::OpenDirectory, host_path)) return fault->error;
   int error = host_->OpenDirectory(host_path, handle);

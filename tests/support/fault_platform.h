@@ -75,6 +75,8 @@ class FaultPlatform : public Platform {
   int DosVersion() override;
   std::size_t PathLimit() override;
   std::string WorkingDirectory(int& error) override;
+  /// Moves the run's working directory, the one the test gave, never the test's own.
+  int EnterDirectory(const std::string& host_path) override;
   int OpenDirectory(const std::string& host_path, int& handle) override;
   int ListDirectory(int directory, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;
