@@ -1,23 +1,21 @@
 #include "fax/journal.h"
 
-#include <cerrno>
-
 #include "base/run_error.h"
 #include "fax/journal_problem.h"
-#include "files/host_error.h"
 
 namespace vestralo {
 
 namespace {
 
-// Reads `length` bytes at the offset into `bytes`; 0 or an errno.
-int ReadExactly(Platform& platform, int handle, std::int64_t offset, std::size_t length,
-                std::string& bytes) {
+// Reads up to `length` bytes at the offset into `bytes`, which holds what was read; 0 or a host
+// error.
+int ReadBytes(Platform& platform, int handle, std::int64_t offset, std::size_t length,
+              std::string& bytes) {
   bytes.assign(length, '\0');
   std::size_t moved = 0;
   int error = platform.ReadAt(handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()},
                               offset, moved);
-  if (error == 0 && moved != length) error = EIO;
+  bytes.resize(moved);
   return error;
 }
 
@@ -27,7 +25,7 @@ std::string Continue(Platform& platform, int handle, std::int64_t size) {
   std::string start;
   int error = 0;
   if (size >= static_cast<std::int64_t>(kJournalHeader.size())) {
-    error = ReadExactly(platform, handle, 0, kJournalHeader.size(), start);
+    error = ReadBytes(platform, handle, 0, kJournalHeader.size(), start);
   }
   if (error == 0 && start == kJournalHeaderFirst) {
     return "the journal was written by an earlier version of vestralo; undo it or start a new "
@@ -37,9 +35,9 @@ std::string Continue(Platform& platform, int handle, std::int64_t size) {
     return "this is not a vestralo journal; it was left as it is";
   }
   std::string last;
-  if (error == 0) error = ReadExactly(platform, handle, size - 1, 1, last);
+  if (error == 0) error = ReadBytes(platform, handle, size - 1, 1, last);
   if (error == 0 && last != "\n") error = platform.AppendDurably(handle, kCutShortMark);
-  return error == 0 ? std::string() : "the journal cannot be used: " + ErrorWords(error);
+  return error == 0 ? std::string() : "the journal cannot be used: " + platform.ErrorWords(error);
 }
 
 }  // namespace
@@ -49,18 +47,18 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
   int handle;
   bool created = false;
   if (int error = platform.OpenJournal(path, handle, created)) {
-    problem = JournalOpenProblem(error);
+    problem = JournalOpenProblem(platform, error);
     return std::nullopt;
   }
   Journal journal(platform, path, handle);
   if (int error = platform.Facts(handle, journal.facts_)) {
-    problem = "the journal cannot be read: " + ErrorWords(error);
+    problem = "the journal cannot be read: " + platform.ErrorWords(error);
   } else if (!journal.facts_.regular) {
     problem = "the journal is not a regular file";
   } else if (journal.facts_.size != 0) {
     problem = Continue(platform, handle, journal.facts_.size);
   } else if (int error = platform.AppendDurably(handle, kJournalHeader)) {
-    problem = "the journal cannot be used: " + ErrorWords(error);
+    problem = "the journal cannot be used: " + platform.ErrorWords(error);
     // What says that no file was touched must leave no journal behind either.
     if (created) platform.RemoveJournal(path, handle);
   }
@@ -85,19 +83,17 @@ Journal::Journal(Journal&& other) noexcept
   other.handle_ = -1;
 }
 
-bool Journal::Holds(PathResolver& resolver, const FoundFile& file) {
-  QualifyName(file.name, &file.directory, platform_.PathLimit(), qualified_);
-  resolver.HostPath(qualified_.text, found_path_);
+bool Journal::Holds(const FoundFile& file) const {
   FileFacts facts;
-  return platform_.FactsOfPath(found_path_, facts) == 0 && facts.device == facts_.device &&
-         facts.inode == facts_.inode;
+  return !file.host_path.empty() && platform_.FactsOfPath(file.host_path, facts) == 0 &&
+         facts.device == facts_.device && facts.inode == facts_.inode;
 }
 
 void Journal::Record(const JournalEntry& entry) {
   AppendJournalLine(entry, pending_);
   int error = platform_.AppendDurably(handle_, pending_);
   pending_.clear();
-  if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Write), path_);
+  if (error != 0) RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
 }
 
 void Journal::RecordAfter(const AfterWrites& after) { AppendJournalLine(after, pending_); }

@@ -7,8 +7,6 @@
 
 #include "fax/journal_line.h"
 #include "files/found_file.h"
-#include "files/path_resolver.h"
-#include "files/qualify_name.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -29,8 +27,9 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  /// Whether the file that the search found is the journal itself, which is never checked.
-  bool Holds(PathResolver& resolver, const FoundFile& file);
+  /// Whether the file that the search found is the journal itself, which is never checked; a
+  /// file whose host path cannot be worked out is not.
+  bool Holds(const FoundFile& file) const;
   /// The entry that the adoption fills for the file it is about to rewrite, kept from file to
   /// file so that recording allocates nothing once the paths stop growing.
   JournalEntry& entry() { return entry_; }
@@ -54,8 +53,6 @@ class Journal {
   FileFacts facts_;
   JournalEntry entry_;
   std::string pending_;  // the lines not yet written, kept for their storage
-  QualifiedName qualified_;
-  std::string found_path_;
 };
 
 }  // namespace vestralo

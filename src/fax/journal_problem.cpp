@@ -1,24 +1,19 @@
 #include "fax/journal_problem.h"
 
-#include <cerrno>
-#include <system_error>
-
 namespace vestralo {
 
-std::string ErrorWords(int error) { return std::generic_category().message(error); }
-
-std::string JournalOpenProblem(int error) {
-  switch (error) {
-    case ELOOP:
+std::string JournalOpenProblem(Platform& platform, int error) {
+  switch (platform.KindOf(error)) {
+    case HostErrorKind::IsALink:
       return "the journal is a symbolic link";
-    case EISDIR:
+    case HostErrorKind::IsADirectory:
       return "the journal is a directory";
-    case EWOULDBLOCK:
+    case HostErrorKind::Locked:
       return "the journal is in use by another run or undo";
-    case EACCES:
-      return "the journal is not a regular file or cannot be opened: " + ErrorWords(error);
+    case HostErrorKind::AccessRefused:
+      return "the journal is not a regular file or cannot be opened: " + platform.ErrorWords(error);
     default:
-      return "the journal cannot be opened: " + ErrorWords(error);
+      return "the journal cannot be opened: " + platform.ErrorWords(error);
   }
 }
 

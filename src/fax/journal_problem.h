@@ -3,11 +3,11 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace vestralo {
 
-/// The words for a failed open of the journal, from its errno.
-std::string JournalOpenProblem(int error);
-/// The host's words for the errno.
-std::string ErrorWords(int error);
+/// The words for a failed open of the journal, from its host error.
+std::string JournalOpenProblem(Platform& platform, int error);
 
 }  // namespace vestralo

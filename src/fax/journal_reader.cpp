@@ -1,6 +1,5 @@
 #include "fax/journal_reader.h"
 
-#include <cerrno>
 #include <variant>
 
 #include "fax/journal_problem.h"
@@ -42,17 +41,17 @@ std::optional<UndoJournal> UndoJournal::Open(Platform& platform, const std::stri
                                              std::string& problem) {
   int handle;
   if (int error = platform.OpenJournalToUndo(path, handle)) {
-    problem = error == ENOENT ? "there is no such journal" : JournalOpenProblem(error);
+    problem = JournalOpenProblem(platform, error);
     return std::nullopt;
   }
   UndoJournal journal(platform, handle);
   std::string owner;
   if (int error = platform.Facts(handle, journal.facts_)) {
-    problem = "the journal cannot be read: " + ErrorWords(error);
+    problem = "the journal cannot be read: " + platform.ErrorWords(error);
   } else if (!journal.facts_.regular) {
     problem = "the journal is not a regular file";
   } else if (int error = platform.OwnerName(handle, owner)) {
-    problem = "the journal's owner cannot be had: " + ErrorWords(error);
+    problem = "the journal's owner cannot be had: " + platform.ErrorWords(error);
   } else if (!journal.facts_.owned_by_caller) {
     // Undo may run with more rights than the journal's writer: it obeys only a journal of its
     // own user's that nobody else can have written.
@@ -73,12 +72,12 @@ UndoJournal::~UndoJournal() {
 std::optional<JournalContents> UndoJournal::Read(std::string& problem) {
   std::string bytes(static_cast<std::size_t>(facts_.size), '\0');
   std::size_t moved = 0;
-  int error = platform_.ReadAt(
-      handle_, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, 0, moved);
-  if (error != 0 || moved != bytes.size()) {
-    problem = "the journal cannot be read: " + ErrorWords(error != 0 ? error : EIO);
+  if (int error = platform_.ReadAt(
+          handle_, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, 0, moved)) {
+    problem = "the journal cannot be read: " + platform_.ErrorWords(error);
     return std::nullopt;
   }
+  bytes.resize(moved);
   JournalContents contents;
   std::string_view rest = bytes;
   bool first_version = rest.starts_with(kJournalHeaderFirst);

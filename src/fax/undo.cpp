@@ -134,8 +134,10 @@ bool AdoptionCanHaveWritten(const JournalEntry& entry) {
 UndoResult UndoEntry(Platform& platform, const JournalEntry& entry,
                      const std::optional<FileTime>& after, bool dry_run) {
   int handle;
-  if (int error = platform.Open(entry.host_path, dry_run ? Access::DryReadWrite : Access::ReadWrite,
-                                handle)) {
+  FileFacts opened;
+  if (int error =
+          platform.Open(kWorkingDirectory, entry.host_path,
+                        dry_run ? Access::DryReadWrite : Access::ReadWrite, handle, opened)) {
     return {UndoOutcome::Refused, error};
   }
   UndoResult result = Judge(platform, handle, entry, after, dry_run);

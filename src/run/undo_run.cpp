@@ -1,8 +1,6 @@
 #include "run/undo_run.h"
 
-#include <cerrno>
 #include <new>
-#include <system_error>
 
 #include "fax/journal_reader.h"
 #include "fax/undo.h"
@@ -17,24 +15,22 @@ namespace {
 // The exit code of an undo that ran out of memory, as for a run.
 constexpr int kOutOfMemory = 14;
 
-std::string Words(int error) { return std::generic_category().message(error); }
-
-std::string RefusalText(int error) {
-  switch (error) {
-    case ENOENT:
+std::string RefusalText(Platform& platform, int error) {
+  switch (platform.KindOf(error)) {
+    case HostErrorKind::Missing:
       return "is missing";
-    case EACCES:
+    case HostErrorKind::AccessRefused:
       return "is read-only or not a regular file";
-    case EWOULDBLOCK:
+    case HostErrorKind::Locked:
       return "is locked by another process";
-    case ELOOP:
+    case HostErrorKind::IsALink:
       return "is a symbolic link";
     default:
-      return "cannot be put back: " + Words(error);
+      return "cannot be put back: " + platform.ErrorWords(error);
   }
 }
 
-std::string OutcomeText(const UndoResult& result, bool dry_run) {
+std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_run) {
   std::string restored = dry_run ? "would be restored" : "restored";
   switch (result.outcome) {
     case UndoOutcome::Restored:
@@ -44,9 +40,9 @@ std::string OutcomeText(const UndoResult& result, bool dry_run) {
     case UndoOutcome::TimeLeft:
       return restored + ", time left (the file changed after the run)";
     case UndoOutcome::TimeNotSet:
-      return "restored, time not set back (" + Words(result.error) + ")";
+      return "restored, time not set back (" + platform.ErrorWords(result.error) + ")";
     case UndoOutcome::PartlyRestored:
-      return "partly restored (" + Words(result.error) + "); undo again to finish";
+      return "partly restored (" + platform.ErrorWords(result.error) + "); undo again to finish";
     case UndoOutcome::Changed:
       return "changed since, left alone";
     case UndoOutcome::Replaced:
@@ -54,7 +50,7 @@ std::string OutcomeText(const UndoResult& result, bool dry_run) {
     case UndoOutcome::Refused:
       break;
   }
-  return "left alone (" + RefusalText(result.error) + ")";
+  return "left alone (" + RefusalText(platform, result.error) + ")";
 }
 
 std::string LineText(std::size_t number, std::string_view what) {
@@ -103,7 +99,7 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
     }
     UndoResult result = UndoEntry(platform, record->entry, record->after, dry_run);
     std::string path = EscapePath(record->entry.host_path);
-    console.PrintText(OutcomeText(result, dry_run) + ": " + path, Ending::LineEnd);
+    console.PrintText(OutcomeText(platform, result, dry_run) + ": " + path, Ending::LineEnd);
     if (result.outcome == UndoOutcome::Restored) {
       ++restored;
     } else if (result.outcome == UndoOutcome::AlreadyUndone) {
@@ -112,10 +108,10 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
                result.outcome == UndoOutcome::TimeNotSet) {
       ++restored;
       all_well = false;
-      tell(path, OutcomeText(result, dry_run));
+      tell(path, OutcomeText(platform, result, dry_run));
     } else {
       ++left;
-      tell(path, OutcomeText(result, false));
+      tell(path, OutcomeText(platform, result, false));
     }
   }
   console.PrintText(std::to_string(restored) + (dry_run ? " would be restored, " : " restored, ") +
@@ -124,7 +120,7 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
                     Ending::LineEnd);
   console.Flush();
   if (int lost = console.lost_error()) {
-    tell({}, "the report could not be written to standard output: " + Words(lost));
+    tell({}, "the report could not be written to standard output: " + platform.ErrorWords(lost));
     all_well = false;
   }
   return left == 0 && all_well && all_obeyed ? 0 : kNotAllUndone;
