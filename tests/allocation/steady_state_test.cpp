@@ -1,7 +1,7 @@
 // Working through a directory allocates nothing per file: between the opens of the tenth and the
 // last file, warm or cold, adopting or only reading, with a journal or without, the run makes no
-// allocation. Counted by
-// replacing the global allocation functions, so this is a program of its own.
+// allocation. Counted by replacing the global allocation functions, so this is a program of its
+// own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -91,6 +91,7 @@ class CountingPlatform : public PosixPlatform {
 };
 
 TEST(SteadyState, FileTurnsAllocateNothing) {
+  TempDir elsewhere;  // for the journal
   struct Case {
     std::string what;
     std::string sample;  // every file's bytes
@@ -107,10 +108,12 @@ TEST(SteadyState, FileTurnsAllocateNothing) {
        false,
        {.dry_run = true, .verify = false, .journal = {}},
        2},
-      {"adopted with a journal, warm", std::string(3000, 'x'), true, {}, 2},
+      {"adopted with a journal, warm",
+       std::string(3000, 'x'),
+       true,
+       {.dry_run = false, .verify = false, .journal = elsewhere / "journal"},
+       2},
   };
-  TempDir elsewhere;
-  cases[std::size(cases) - 1].options.journal = elsewhere / "journal";
   for (const Case& c : cases) {
     TempDir dir;
     for (int i = 0; i < kFiles; ++i) dir.Write("F" + std::to_string(1000 + i) + ".FAX", c.sample);
