@@ -29,12 +29,12 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
   report.Print(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                Ending::LineEnd);
   // Without a journal byte 13 is all that is read; the journal also keeps what 15 and 16 held.
-  report.FileCall().channels.OpenChannel(file, kChannel,
-                                         dry_run ? Access::DryReadWrite : Access::ReadWrite,
-                                         journal != nullptr ? kLastPosition : kLinesPosition);
+  report.FilesOrBreak().channels.OpenChannel(file, kChannel,
+                                             dry_run ? Access::DryReadWrite : Access::ReadWrite,
+                                             journal != nullptr ? kLastPosition : kLinesPosition);
   {
     Report::BreakShield shield(report);
-    ChannelTable& channels = report.FileCall().channels;
+    ChannelTable& channels = report.FilesOrBreak().channels;
     std::uint8_t old_byte = channels.ReadByte(kChannel, kLinesPosition);
     if (!dry_run) {
       bool lines = NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2;
@@ -48,7 +48,7 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
     channels.CloseAllChannels();
   }
   // A break that arrived during the rewrite is taken now that the file is closed.
-  report.CheckBreak();
+  report.EndOnBreak();
 }
 
 }  // namespace vestralo

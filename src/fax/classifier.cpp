@@ -35,7 +35,7 @@ std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
 
 Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t>* sample) {
   // Each call on the channel goes through the report, so a pending break is taken before it.
-  auto channels = [&report]() -> ChannelTable& { return report.FileCall().channels; };
+  auto channels = [&report]() -> ChannelTable& { return report.FilesOrBreak().channels; };
   channels().OpenChannel(file, kChannel, Access::ReadOnly);
   bool marked = false;
   std::int32_t position = 0;

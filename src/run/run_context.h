@@ -16,19 +16,19 @@ class RunContext final : public Report {
       : files_(host), console_(host), control_(host, console_, files_.channels) {}
 
   void Print(std::string_view text, Ending ending) override {
-    control_.StepCheck();
+    control_.EndOnBreak();
     console_.PrintText(text, ending);
   }
   /// Prints the number's text and one blank as one item, on the same line, after the check.
   void PrintNumber(float number) {
-    control_.StepCheck();
+    control_.EndOnBreak();
     console_.PrintNumber(number);
   }
-  FileServices& FileCall() override {
-    control_.StepCheck();
+  FileServices& FilesOrBreak() override {
+    control_.EndOnBreak();
     return files_;
   }
-  void CheckBreak() override { control_.StepCheck(); }
+  void EndOnBreak() override { control_.EndOnBreak(); }
 
   RunControl& control() { return control_; }
 

@@ -31,14 +31,11 @@ void RunControl::TakeBreak() {
   throw RunEnded{};
 }
 
-void RunControl::EndRun(int code) {
-  StepCheck();
+void RunControl::EndSteps(int code) {
+  EndOnBreak();
   error_number_ = 0;
   exit_code_ = code & 0xFF;
-  throw RunEnded{};
 }
-
-void RunControl::EndRun() { EndRun(exit_code_); }
 
 int RunControl::Finish() {
   ending_ = true;

@@ -11,7 +11,7 @@
 
 namespace vestralo {
 
-/// Thrown to end the run; the end-of-run sequence follows.
+/// Thrown to end the run on a break or on the fatal path; the end-of-run sequence follows.
 struct RunEnded {};
 
 class RunControl {
@@ -30,15 +30,15 @@ class RunControl {
   /// The break check made before every step: a pending break request ends the run with
   /// "*Break*" right after what stands on the line, and exit code 0. While breaks are held, a
   /// request waits.
-  void StepCheck() {
+  void EndOnBreak() {
     if (shields_ <= 0 && platform_.TakeBreakRequest()) TakeBreak();
   }
   void HoldBreaks() { ++shields_; }
   void ReleaseBreaks() { --shields_; }
-  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0. A
-  /// pending break request is taken first, as before every step.
-  [[noreturn]] void EndRun(int code);
-  [[noreturn]] void EndRun();
+  /// The steps are over: the run is to end with the exit code (its low 8 bits), and the current
+  /// error number becomes 0; the caller returns to the end-of-run sequence. A pending break
+  /// request is taken first, as before every step.
+  void EndSteps(int code);
 
   /// The end of the run, whichever way it was reached: closes every channel, says the error
   /// that ended the run on standard error, asks for a key after a break or a fatal error on a

@@ -66,7 +66,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
 
   if (AsksForHelp(command)) {
     for (std::string_view line : kHelp) run.Print(line, Ending::LineEnd);
-    control.EndRun();
+    control.EndSteps(0);
+    return;
   }
   std::string pattern = SwitchValue(command, "/F=").value_or("*.fax");
   AgeFilter age_filter;
@@ -81,24 +82,22 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     run.Print(" Checking ", Ending::SameLine);
     run.Print(pattern, Ending::LineEnd);
   }
-  DirectorySearch& search = run.FileCall().search;
+  DirectorySearch& search = run.FilesOrBreak().search;
   FoundFile file = search.FirstName(pattern);
   SayUnlisted(control, search);
 
   std::vector<std::uint8_t> sample;
-  for (;;) {
-    if (file.name.empty()) {
-      run.Print("", Ending::LineEnd);
-      run.Print("have fun", Ending::LineEnd);
-      control.EndRun();
-    }
-    if (journal == nullptr || !journal->Holds(run.FileCall().resolver, file)) {
+  while (!file.name.empty()) {
+    if (journal == nullptr || !journal->Holds(run.FilesOrBreak().resolver, file)) {
       run.Print("", Ending::LineEnd);
       if (age_filter.AgeTest(run, file, date_buffer))
         CheckFile(run, file, options, journal, sample);
     }
-    file = run.FileCall().search.NextName();
+    file = run.FilesOrBreak().search.NextName();
   }
+  run.Print("", Ending::LineEnd);
+  run.Print("have fun", Ending::LineEnd);
+  control.EndSteps(0);
 }
 
 // Every error ends here: "Error #", the number and " occured" on the current line, and the
@@ -111,7 +110,7 @@ void ErrorReport(RunContext& run, const RunError& error) {
     run.Print("Error #", Ending::SameLine);
     run.PrintNumber(number);
     run.Print(" occured", Ending::LineEnd);
-    control.EndRun(static_cast<int>(number));
+    control.EndSteps(static_cast<int>(number));
   } catch (const RunError& again) {
     control.EnterErrorReport(again);
   } catch (const std::bad_alloc&) {
