@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "base/run_error.h"
+#include "fax/header.h"
 #include "files/qualify_name.h"
 #include "support/fault_platform.h"
 #include "support/program_run.h"
@@ -18,7 +19,10 @@ namespace {
 
 class ByteChannelTest : public testing::Test {
  protected:
-  ByteChannelTest() : platform(dir.path()), resolver(platform), channels(platform, resolver) {}
+  ByteChannelTest()
+      : platform(dir.path()),
+        resolver(platform),
+        channels(platform, resolver, header::kSampledRange) {}
 
   FoundFile File(const std::string& name) { return {name, DosDirectory(dir.path())}; }
 

@@ -1,6 +1,8 @@
 // The file services of one run, made once at its start.
 #pragma once
 
+#include <cstdint>
+
 #include "files/byte_channel.h"
 #include "files/directory_search.h"
 #include "files/path_resolver.h"
@@ -9,12 +11,14 @@
 
 namespace vestralo {
 
+/// `read_range` is how much of a file the run reads: the most that a block read takes, and what
+/// the read-ahead advises of each file.
 struct FileServices {
-  explicit FileServices(Platform& host)
+  FileServices(Platform& host, std::int32_t read_range)
       : platform(host),
         resolver(host),
-        read_ahead(host, resolver),
-        channels(host, resolver, &read_ahead),
+        read_ahead(host, resolver, read_range),
+        channels(host, resolver, read_range, &read_ahead),
         search(host, resolver, &read_ahead) {}
 
   Platform& platform;

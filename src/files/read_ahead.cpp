@@ -65,7 +65,7 @@ void ReadAhead::AdviseRequests(const std::stop_token& stop) {
   while (requested_.wait(lock, stop, [this] { return done_ < made_; })) {
     advising_ = requests_[done_ % kDepth].host_path;
     lock.unlock();
-    platform_.AdviseWillNeed(advising_, kLength);
+    platform_.AdviseWillNeed(advising_, length_);
     lock.lock();
     ++done_;
     completed_.notify_one();

@@ -30,16 +30,16 @@ namespace vestralo {
 /// the advice of the files up to it, so every file named is advised before its turn.
 class ReadAhead {
  public:
-  /// How many files ahead of the turn are advised, and how much of each.
+  /// How many files ahead of the turn are advised.
   static constexpr std::size_t kDepth = 32;
-  static constexpr std::int64_t kLength = 25001;
   /// The helper's handle, open while it advises, must never be the one that makes an open of
   /// the run fail: with fewer handles to spare than this at the start, nothing is advised. The
   /// run itself holds a few at most.
   static constexpr std::size_t kSpareHandles = 16;
 
-  ReadAhead(Platform& platform, PathResolver& resolver)
-      : platform_(platform), resolver_(resolver) {}
+  /// Each file is advised from its start for `length` bytes: what the run reads of it.
+  ReadAhead(Platform& platform, PathResolver& resolver, std::int64_t length)
+      : platform_(platform), resolver_(resolver), length_(length) {}
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -68,6 +68,7 @@ class ReadAhead {
 
   Platform& platform_;
   PathResolver& resolver_;
+  std::int64_t length_;
   std::span<const std::string> names_;
   const std::string* directory_ = nullptr;
   std::size_t first_ = 0;  // the run-wide count of names_[0]

@@ -2,6 +2,7 @@
 // print and check for a break through.
 #pragma once
 
+#include "fax/header.h"
 #include "fax/report.h"
 #include "files/file_services.h"
 #include "platform/platform.h"
@@ -13,7 +14,9 @@ namespace vestralo {
 class RunContext final : public Report {
  public:
   explicit RunContext(Platform& host)
-      : files_(host), console_(host), control_(host, console_, files_.channels) {}
+      : files_(host, header::kSampledRange),
+        console_(host),
+        control_(host, console_, files_.channels) {}
 
   void Print(std::string_view text, Ending ending) override {
     control_.EndOnBreak();

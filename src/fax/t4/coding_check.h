@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "fax/header.h"
+
 namespace vestralo {
 
 enum class CodingCheck {
@@ -19,12 +21,12 @@ enum class CodingCheck {
 };
 
 /// The most bytes that `CheckCoding` looks at: the classifier's sample (positions 1 to 25001).
-inline constexpr std::size_t kCodingCheckSampleLimit = 25001;
+inline constexpr std::size_t kCodingCheckSampleLimit = header::kSampledRange;
 
 /// The 0-based offset at which the data of a file to adopt may start at the earliest: the
 /// adoption rewrites 1-based bytes 13, 15 and 16 (0-based 12, 14 and 15), so the data must start
 /// after 1-based byte 16.
-inline constexpr std::size_t kFirstDataOffset = 16;
+inline constexpr std::size_t kFirstDataOffset = header::kLastPosition;
 
 /// Judges the sampled leading bytes of a file (at most 25001; bytes past that are not looked
 /// at). The first reason that holds is the answer:
