@@ -6,7 +6,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "fax/adoption.h"
 #include "fax/age_filter.h"
@@ -44,14 +43,14 @@ void SayUnlisted(RunControl& control, const DirectorySearch& search) {
   control.Tell(unlisted.host_path, why + "; no file was checked");
 }
 
-// `sample` is the run's one buffer for what --verify looks at, kept from file to file.
+// `gate` is the run's one check of what --verify looks at, kept from file to file.
 void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options, Journal* journal,
-               std::vector<std::uint8_t>& sample) {
+               VerifyGate& gate) {
   run.Print(" Checking ", Ending::SameLine);
   run.Print(file.name, Ending::LineEnd);
-  Verdict verdict = Classify(run, file, options.verify ? &sample : nullptr);
+  Verdict verdict = Classify(run, file, options.verify ? &gate.sample() : nullptr);
   if (verdict != Verdict::Coded2D) return;
-  if (options.verify && !ConfirmCoding(run, sample)) return;
+  if (options.verify && !gate.Confirm(run)) return;
   Adopt(run, file, options.dry_run, journal);
 }
 
@@ -86,12 +85,11 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   FoundFile file = search.FirstName(pattern);
   SayUnlisted(control, search);
 
-  std::vector<std::uint8_t> sample;
+  VerifyGate gate;
   while (!file.name.empty()) {
     if (journal == nullptr || !journal->Holds(run.FilesOrBreak().resolver, file)) {
       run.Print("", Ending::LineEnd);
-      if (age_filter.AgeTest(run, file, date_buffer))
-        CheckFile(run, file, options, journal, sample);
+      if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options, journal, gate);
     }
     file = run.FilesOrBreak().search.NextName();
   }

@@ -4,11 +4,14 @@
 // has already read and does no I/O of its own.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "fax/header.h"
+#include "fax/t4/decoder.h"
 
 namespace vestralo {
 
@@ -56,5 +59,19 @@ inline constexpr std::size_t kFirstDataOffset = header::kLastPosition;
 /// linear in the sample's length (well under a millisecond for 25001 bytes on a current
 /// machine, see bench/README.md) and never reads outside the sample.
 CodingCheck CheckCoding(std::span<const std::uint8_t> sample, std::size_t* data_start = nullptr);
+
+/// `CheckCoding` with its storage kept from one sample to the next: checking the files of a run
+/// allocates nothing once the storage has grown to what the largest of them needs.
+class CodingChecker {
+ public:
+  CodingCheck Check(std::span<const std::uint8_t> sample, std::size_t* data_start = nullptr);
+
+ private:
+  // The end-of-line codes of each bit order, and its MR and MH readings, MSB-first first.
+  std::array<std::vector<std::size_t>, 2> eols_;
+  std::array<t4::LineReader, 4> readings_ = {
+      t4::LineReader(t4::Coding::TwoDimensional), t4::LineReader(t4::Coding::OneDimensional),
+      t4::LineReader(t4::Coding::TwoDimensional), t4::LineReader(t4::Coding::OneDimensional)};
+};
 
 }  // namespace vestralo
