@@ -1,7 +1,5 @@
 #include "files/directory_search.h"
 
-#include <utility>
-
 #include "base/run_error.h"
 #include "files/dos_name.h"
 #include "files/host_error.h"
@@ -28,13 +26,13 @@ const FoundFile& DirectorySearch::FirstName(std::string_view pattern) {
   if (last.empty()) last = "*.*";
   directory_ = directory.substr(2, directory.size() > 3 ? directory.size() - 3 : 1);
 
-  std::string host_directory = resolver_.HostPath(directory);
-  const Listing& listing = resolver_.Relist(host_directory);
+  host_directory_ = resolver_.HostPath(directory);
+  const Listing& listing = resolver_.Relist(host_directory_);
   if (listing.error != 0) {
     if (std::optional<ErrorNumber> number = HostErrorNumber(listing.error, HostCall::List)) {
-      RaiseError(*number, host_directory);
+      RaiseError(*number, host_directory_);
     }
-    unlisted_ = {std::move(host_directory), listing.error};
+    unlisted_ = {host_directory_, listing.error};
     found_ = {};
     return found_;
   }

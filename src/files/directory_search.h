@@ -37,6 +37,8 @@ class DirectorySearch {
     int error = 0;
   };
   const Unlisted& unlisted() const { return unlisted_; }
+  /// The host directory that the last `FirstName` looked in.
+  const std::string& host_directory() const { return host_directory_; }
 
  private:
   const FoundFile& Found();
@@ -50,6 +52,7 @@ class DirectorySearch {
   std::size_t next_ = 0;
   FoundFile found_;  // the latest match, its storage kept for the next
   Unlisted unlisted_;
+  std::string host_directory_;
 };
 
 }  // namespace vestralo

@@ -51,8 +51,10 @@ int RunControl::Finish() {
     }
   }
   if (failure_) {
-    Tell(failure_->path, std::string(ErrorMessage(failure_->number)) + " (error " +
-                             std::to_string(failure_->number) + ")");
+    std::string words = std::string(ErrorMessage(failure_->number)) + " (error " +
+                        std::to_string(failure_->number) + ")";
+    if (!failure_words_.empty()) words += ": " + failure_words_;
+    Tell(failure_->path, words);
   }
   if (error_number_ != 0 && platform_.StdinIsTerminal() && platform_.StdoutIsTerminal()) {
     console_.DirectLineEnd();

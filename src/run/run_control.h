@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/run_error.h"
 #include "files/byte_channel.h"
@@ -49,6 +52,9 @@ class RunControl {
   /// Writes the words on standard error, with the host path concerned where there is one, once
   /// the report printed so far is out.
   void Tell(std::string_view path, std::string_view words);
+  /// Words that say why the error about to be raised was raised; its line on standard error
+  /// ends with them.
+  void ExplainFailure(std::string words) { failure_words_ = std::move(words); }
 
  private:
   /// Ends the run for the break request just taken.
@@ -66,6 +72,7 @@ class RunControl {
   int exit_code_ = 0;
   int shields_ = 0;
   std::optional<RunError> failure_;  // the first error that ended the run
+  std::string failure_words_;
 };
 
 }  // namespace vestralo

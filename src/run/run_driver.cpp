@@ -1,8 +1,6 @@
 #include "run/run_driver.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -14,6 +12,7 @@
 #include "fax/verify_gate.h"
 #include "run/command_text.h"
 #include "run/run_context.h"
+#include "run/search_diagnosis.h"
 #include "run/user_message.h"
 
 namespace vestralo {
@@ -31,17 +30,6 @@ constexpr std::array<std::string_view, 6> kHelp = {
 
 // The error that a failed allocation raises.
 const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
-
-// The search passes over a directory that it cannot list, and the run ends normally; the user
-// still learns why nothing was checked.
-void SayUnlisted(RunControl& control, const DirectorySearch& search) {
-  const DirectorySearch::Unlisted& unlisted = search.unlisted();
-  if (unlisted.error == 0) return;
-  std::string why = unlisted.error == ENOENT || unlisted.error == ENOTDIR
-                        ? "no such directory"
-                        : std::string(std::strerror(unlisted.error));
-  control.Tell(unlisted.host_path, why + "; no file was checked");
-}
 
 // `gate` is the run's one check of what --verify looks at, kept from file to file.
 void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options, Journal* journal,
@@ -81,9 +69,19 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     run.Print(" Checking ", Ending::SameLine);
     run.Print(pattern, Ending::LineEnd);
   }
-  DirectorySearch& search = run.FilesOrBreak().search;
-  FoundFile file = search.FirstName(pattern);
-  SayUnlisted(control, search);
+  FileServices& files = run.FilesOrBreak();
+  FoundFile file;
+  try {
+    file = files.search.FirstName(pattern);
+  } catch (const RunError& error) {
+    if (error.number == static_cast<int>(ErrorNumber::BadFileName) && error.path.empty()) {
+      control.ExplainFailure(WhyThePatternIsBad(files, pattern));
+    }
+    throw;
+  }
+  // The search passes over a directory that it cannot list, and the run ends normally; the user
+  // still learns why nothing was checked.
+  if (file.name.empty()) SayWhyNoFileWasFound(control, files, pattern);
 
   VerifyGate gate;
   while (!file.name.empty()) {
