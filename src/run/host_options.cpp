@@ -17,7 +17,7 @@ struct Argument {
 constexpr Argument kFile = {"FILE", "a file name"};
 
 // One row per option: its names, its argument (none for nullptr), its line of the usage, and
-// what it sets.
+// what it sets. The usage is printed from these rows, so no option can go unlisted in it.
 struct HostOption {
   std::array<std::string_view, 3> names;  // the first that is empty ends them
   const Argument* argument;
