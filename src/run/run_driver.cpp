@@ -79,8 +79,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     }
     throw;
   }
-  // The search passes over a directory that it cannot list, and the run ends normally; the user
-  // still learns why nothing was checked.
+  // A search that finds nothing, even in a directory that it cannot list, ends the run normally;
+  // the user still learns why nothing was checked.
   if (file.name.empty()) SayWhyNoFileWasFound(control, files, pattern);
 
   VerifyGate gate;
