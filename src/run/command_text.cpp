@@ -18,7 +18,9 @@ std::string_view CutTail(std::string_view tail) {
 
 }  // namespace
 
-std::string CommandText(std::string_view tail) { return ToUpperAscii(CutTail(tail)); }
+std::string CommandText(std::string_view tail) {
+  return ToUpperAscii(CutTail(tail));
+}
 
 std::optional<std::string> SwitchValue(std::string_view command_text, std::string_view name) {
   std::size_t at = command_text.find(name);
