@@ -106,11 +106,12 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
     return;
   }
   const std::string& host_directory = files.search.host_directory();
-  std::string words = "no file matches " + std::string(pattern);
   std::size_t split = pattern.find_last_of(kSeparators);
   std::size_t name_at = split == std::string_view::npos ? 0 : split + 1;
   if (pattern.size() >= 2 && pattern[1] == ':' && name_at < 2) name_at = 2;
   std::string_view name_part = pattern.substr(name_at);
+  // A pattern with no name part searches for every name.
+  std::string words = "no file matches " + std::string(pattern) + (name_part.empty() ? "*.*" : "");
   if (std::optional<std::string> directory =
           DirectoryBeginningName(files, host_directory, name_part)) {
     words += "; " + *directory +
