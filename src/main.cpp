@@ -1,3 +1,4 @@
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,17 @@ int main(int argc, char** argv) {
   if (options.version) {
     platform.WriteStdout(vestralo::VersionLine());
     return 0;
+  }
+  // The run works in the directory as if started there: every relative name of it (the
+  // pattern, the journal, the journal to undo) is taken from there.
+  for (const std::string& directory : options.directories) {
+    if (directory.empty()) continue;
+    if (int error = platform.EnterDirectory(directory); error != 0) {
+      platform.WriteStderr(vestralo::UserMessage(
+          directory, "cannot enter the directory: " + std::string(std::strerror(error)) +
+                         " (see vestralo --help)"));
+      return 2;
+    }
   }
   if (!options.undo.empty()) {
     return vestralo::RunUndo(platform, options.undo, options.run.dry_run);
