@@ -1,4 +1,3 @@
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +33,8 @@ int main(int argc, char** argv) {
     if (directory.empty()) continue;
     if (int error = platform.EnterDirectory(directory); error != 0) {
       platform.WriteStderr(vestralo::UserMessage(
-          directory, "cannot enter the directory: " + std::string(std::strerror(error)) +
-                         " (see vestralo --help)"));
+          directory,
+          "cannot enter the directory: " + platform.ErrorWords(error) + " (see vestralo --help)"));
       return 2;
     }
   }

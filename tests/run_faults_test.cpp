@@ -77,8 +77,10 @@ TEST(RunFaults, BreakStopsAtTheNextStepButNeverInsideTheHeaderRewrite) {
     std::string what;
     int open;  // the break arrives as A.FAX is opened for this time
     std::string out;
-    std::string a_bytes;             // A.FAX afterwards
-    std::vector<std::string> calls;  // the file calls logged, with the paths in the directory
+    std::string a_bytes;  // A.FAX afterwards
+    // The file calls logged, with the paths in the directory; the last close is the listed
+    // directory's, at the run's end.
+    std::vector<std::string> calls;
   };
   const std::string bytes(40, 'x');
   const Case cases[] = {
@@ -86,13 +88,13 @@ TEST(RunFaults, BreakStopsAtTheNextStepButNeverInsideTheHeaderRewrite) {
        1,
        Head("A.FAX") + "*Break*",
        bytes,
-       {"open-read A.FAX", "close"}},
+       {"open-read A.FAX", "close", "close"}},
       {"as the adoption opens the file: all three bytes are still written",
        2,
        Head("A.FAX") + Lines({"", "2-D coded Fax, adopting"}) + "*Break*",
        Adopted(bytes),
        {"open-read A.FAX", "read 1 25001", "close", "open-write A.FAX", "read 1 13", "write 13 4",
-        "write 15 2 0", "close"}},
+        "write 15 2 0", "close", "close"}},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -1,4 +1,4 @@
-// The file services of one run, made once at its start.
+// The file services of one run, made once at its start; the run loop drives the read-ahead.
 #pragma once
 
 #include <cstdint>
@@ -17,15 +17,16 @@ struct FileServices {
   FileServices(Platform& host, std::int32_t read_range)
       : platform(host),
         resolver(host),
-        read_ahead(host, resolver, read_range),
-        channels(host, resolver, read_range, &read_ahead),
-        search(host, resolver, &read_ahead) {}
+        channels(host, read_range),
+        search(host, resolver),
+        read_ahead(host, read_range) {}
 
   Platform& platform;
   PathResolver resolver;
-  ReadAhead read_ahead;
   ChannelTable channels;
   DirectorySearch search;
+  /// Last, so that its helper has stopped before the search's directory handle is released.
+  ReadAhead read_ahead;
 };
 
 }  // namespace vestralo

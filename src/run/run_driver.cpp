@@ -82,12 +82,24 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   // A search that finds nothing, even in a directory that it cannot list, ends the run normally;
   // the user still learns why nothing was checked.
   if (file.name.empty()) SayWhyNoFileWasFound(control, files, pattern);
+  files.read_ahead.Start(files.search.listing());
 
   VerifyGate gate;
-  while (!file.name.empty()) {
-    if (journal == nullptr || !journal->Holds(run.FilesOrBreak().resolver, file)) {
+  for (std::size_t turn = 0; !file.name.empty(); ++turn) {
+    files.read_ahead.Turn(turn);
+    bool is_journal = false;
+    if (journal != nullptr) {
+      run.EndOnBreak();  // the journal's check is a file call, and a break comes before it
+      is_journal = journal->Holds(file);
+    }
+    if (!is_journal) {
       run.Print("", Ending::LineEnd);
       if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options, journal, gate);
+    }
+    // Once a read has had to wait for the device, the files ahead are asked for early.
+    if (files.channels.TakeWait()) {
+      files.read_ahead.NoteWait();
+      files.channels.StopAskingForWaits();
     }
     file = run.FilesOrBreak().search.NextName();
   }

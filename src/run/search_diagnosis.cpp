@@ -1,8 +1,6 @@
 #include "run/search_diagnosis.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -60,11 +58,10 @@ std::optional<std::string_view> CutComponent(FileServices& files, std::string_vi
 // The longest name of a directory in the host directory with which the name part of the
 // pattern begins, and that leaves some of it after: "INBOX" for "INBOX*.FAX", where the shell
 // took away the backslash of "INBOX\*.FAX".
-std::optional<std::string> DirectoryBeginningName(FileServices& files,
-                                                  const std::string& host_directory,
-                                                  std::string_view name_part) {
+std::optional<std::string> DirectoryBeginningName(FileServices& files, std::string_view name_part) {
+  const SearchListing& listing = files.search.listing();
   std::vector<DirEntry> entries;
-  if (files.platform.ListDirectory(host_directory, entries) != 0) return std::nullopt;
+  if (files.platform.ListDirectory(listing.handle, entries) != 0) return std::nullopt;
   std::optional<std::string> longest;
   for (const DirEntry& entry : entries) {
     std::string upper = ToUpperAscii(entry.name);
@@ -72,7 +69,7 @@ std::optional<std::string> DirectoryBeginningName(FileServices& files,
         (longest && longest->size() >= upper.size())) {
       continue;
     }
-    std::string host_path = host_directory;
+    std::string host_path = listing.host_directory;
     if (!host_path.ends_with('/')) host_path += '/';
     if (files.platform.IsDirectory(host_path + entry.name)) longest = upper;
   }
@@ -92,7 +89,9 @@ std::string ByteText(char byte) {
 
 void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_view pattern) {
   const DirectorySearch::Unlisted& unlisted = files.search.unlisted();
-  if (unlisted.error == ENOENT || unlisted.error == ENOTDIR) {
+  HostErrorKind kind =
+      unlisted.error == 0 ? HostErrorKind::Other : files.platform.KindOf(unlisted.error);
+  if (kind == HostErrorKind::Missing || kind == HostErrorKind::NotADirectory) {
     std::string why = "no such directory";
     if (std::optional<std::string_view> cut = CutComponent(files, pattern)) {
       why += ", as " + std::string(*cut) + " is not an 8.3 name; to reach it, run vestralo -C DIR";
@@ -102,18 +101,17 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
   }
   if (unlisted.error != 0) {
     control.Tell(unlisted.host_path,
-                 std::string(std::strerror(unlisted.error)) + "; no file was checked");
+                 files.platform.ErrorWords(unlisted.error) + "; no file was checked");
     return;
   }
-  const std::string& host_directory = files.search.host_directory();
+  const std::string& host_directory = files.search.listing().host_directory;
   std::size_t split = pattern.find_last_of(kSeparators);
   std::size_t name_at = split == std::string_view::npos ? 0 : split + 1;
   if (pattern.size() >= 2 && pattern[1] == ':' && name_at < 2) name_at = 2;
   std::string_view name_part = pattern.substr(name_at);
   // A pattern with no name part searches for every name.
   std::string words = "no file matches " + std::string(pattern) + (name_part.empty() ? "*.*" : "");
-  if (std::optional<std::string> directory =
-          DirectoryBeginningName(files, host_directory, name_part)) {
+  if (std::optional<std::string> directory = DirectoryBeginningName(files, name_part)) {
     words += "; " + *directory +
              " is a directory here, so the shell probably took away a backslash: quote the "
              "pattern, as in '/F=" +
