@@ -4,6 +4,8 @@
 #include <array>
 #include <span>
 
+#include "fax/header.h"
+
 namespace vestralo {
 
 namespace {
@@ -13,7 +15,9 @@ struct HeaderRewrite {
   std::int32_t position;
   std::uint8_t byte;
 };
-constexpr HeaderRewrite kHeaderRewrites[] = {{13, 4}, {15, 2}, {16, 0}};
+constexpr HeaderRewrite kHeaderRewrites[] = {{header::kLinesPosition, header::kLinesByte},
+                                             {header::kMarkPosition, header::kMarkBytes[0]},
+                                             {header::kLastPosition, header::kMarkBytes[1]}};
 
 // What the file holds at a recorded position: its byte, or nothing past its end.
 using Held = std::optional<std::uint8_t>;
@@ -120,7 +124,8 @@ bool AdoptionCanHaveWritten(const JournalEntry& entry) {
     if (rewrite == std::end(kHeaderRewrites)) return false;
     bool& once = seen[rewrite - std::begin(kHeaderRewrites)];
     if (once || recorded.new_byte != rewrite->byte) return false;
-    if (rewrite->position == 13 && recorded.old_byte >= '2' && recorded.old_byte <= '9') {
+    if (rewrite->position == header::kLinesPosition && recorded.old_byte >= '2' &&
+        recorded.old_byte <= '9') {
       return false;
     }
     if (recorded.position > entry.size && recorded.old_byte != 0) return false;
@@ -128,7 +133,7 @@ bool AdoptionCanHaveWritten(const JournalEntry& entry) {
   }
   // Every adoption writes 15 and 16; 13 too where the file ends before it, since nothing
   // there reads as no digit.
-  return seen[1] && seen[2] && (seen[0] || entry.size >= 13);
+  return seen[1] && seen[2] && (seen[0] || entry.size >= header::kLinesPosition);
 }
 
 UndoResult UndoEntry(Platform& platform, const JournalEntry& entry,
