@@ -483,7 +483,7 @@ int PosixPlatform::OpenJournal(const std::string& host_path, int& handle, bool& 
     int error = dir < 0 || fsync(dir) != 0 ? errno : 0;
     if (dir >= 0) close(dir);
     if (error != 0) {
-      unlink(host_path.c_str());
+      RemoveJournal(host_path, fd);
       return CloseKeepingErrno(fd, error);
     }
   }
