@@ -1,8 +1,9 @@
 #include "files/host_error.h"
 
 #include <array>
-#include <cerrno>
 #include <initializer_list>
+
+#include "platform/host_errno.h"
 
 namespace vestralo {
 
