@@ -7,6 +7,7 @@ does (short names, share modes between two processes, the read-only attribute) i
 wine_helper.exe, so that the names and modes are Windows' own, not a guess.
 
 Usage: wine_runs_test.py WINE VESTRALO_EXE WINE_HELPER_EXE
+On Windows itself, give "-" for WINE: the exes then run as they are.
 """
 
 import os
@@ -18,6 +19,25 @@ import unittest
 from pathlib import Path
 
 WINE = EXE = HELPER = ""
+NATIVE = os.name == "nt"
+
+
+def launch(exe):
+    """The words that start a Windows program: through Wine, or as it is on Windows."""
+    return [exe] if WINE == "-" else [WINE, exe]
+
+
+def windows_path(path):
+    """The path as Windows names it: Wine shows the Linux root as drive Z:."""
+    return str(path) if NATIVE else "Z:" + str(path).replace("/", "\\")
+
+
+def host_form(path):
+    """The path as the program says it: "/" and the directories below it on the current drive."""
+    text = str(path)
+    if NATIVE:
+        text = os.path.splitdrive(text)[1].replace("\\", "/")
+    return text.encode()
 SAMPLES = Path(__file__).resolve().parents[2] / "samples"
 
 
@@ -87,12 +107,12 @@ class Run:
 
 
 def run_exe(words, directory, stdin=subprocess.DEVNULL):
-    return Run(subprocess.run([WINE, EXE, *words], cwd=directory, stdin=stdin,
+    return Run(subprocess.run([*launch(EXE), *words], cwd=directory, stdin=stdin,
                               capture_output=True, check=False))
 
 
 def helper(*words):
-    completed = subprocess.run([WINE, HELPER, *words], capture_output=True, check=True)
+    completed = subprocess.run([*launch(HELPER), *words], capture_output=True, check=True)
     return completed.stdout.decode()
 
 
@@ -196,7 +216,7 @@ class ShortNames(WineRun):
         for name in long_names:
             self.write(name, TO_ADOPT)
         self.write("MARKED.FAX", MARKED)
-        short = helper("short", "Z:" + str(self.dir).replace("/", "\\"), *long_names).split()
+        short = helper("short", windows_path(self.dir), *long_names).split()
         self.assertNotIn("Fine long name.fax", short)
         found = [name.upper().encode() for name in short] + [b"MARKED.FAX"]
         files = self.snapshot()
@@ -211,7 +231,7 @@ class ShortNames(WineRun):
         # The short name typed as the pattern reaches the long-named file.
         self.fresh_dir()
         self.write("Fine long name.fax", TO_ADOPT)
-        short_name = helper("short", "Z:" + str(self.dir).replace("/", "\\"),
+        short_name = helper("short", windows_path(self.dir),
                             "Fine long name.fax").strip()
         self.assertEqual(short_name, by_name["Fine long name.fax"])
         self.check(run_exe(["/F=" + short_name], self.dir),
@@ -233,7 +253,7 @@ class Sharing(WineRun):
                 self.fresh_dir()
                 self.write("A.FAX", data)
                 holder = subprocess.Popen(
-                    [WINE, HELPER, "hold", mode, "Z:" + str(self.dir / "A.FAX").replace("/", "\\")],
+                    [*launch(HELPER), "hold", mode, windows_path(self.dir / "A.FAX")],
                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(holder.stdout.readline().rstrip(), b"held")
@@ -243,17 +263,17 @@ class Sharing(WineRun):
                     holder.wait()
                     holder.stdout.close()
                 self.check(result, BANNER + lines(b" Checking *.fax", b"", b" Checking A.FAX", *tail),
-                           b"vestralo: " + str(self.dir / "A.FAX").encode()
+                           b"vestralo: " + host_form(self.dir / "A.FAX")
                            + b": Permission denied (error 70)\n", 70, {"A.FAX": data}, mode)
 
 
 class ReadOnly(WineRun):
     def test_the_read_only_attribute_refuses_the_adoption(self):
         self.write("A.FAX", TO_ADOPT)
-        helper("readonly", "Z:" + str(self.dir / "A.FAX").replace("/", "\\"))
+        helper("readonly", windows_path(self.dir / "A.FAX"))
         self.check(run_exe([], self.dir),
                    error_report(b" Checking *.fax", adopted_block(b"A.FAX"), 75),
-                   b"vestralo: " + str(self.dir / "A.FAX").encode()
+                   b"vestralo: " + host_form(self.dir / "A.FAX")
                    + b": Path/File access error (error 75)\n", 75, {"A.FAX": TO_ADOPT})
 
 
@@ -271,7 +291,7 @@ class Journal(WineRun):
         self.assertEqual((fax / "A.FAX").read_bytes(), adopted(TO_ADOPT))
         self.assertEqual((fax / "B.FAX").read_bytes(), MARKED)
 
-        restored = b"restored: " + str(fax / "A.FAX").encode() + b"\r\n"
+        restored = b"restored: " + host_form(fax / "A.FAX") + b"\r\n"
         undo = run_exe(["--undo", str(journal)], fax)
         self.assertEqual(undo.out, restored + b"1 restored, 0 already undone, 0 left alone\r\n")
         self.assertEqual((undo.err, undo.code), (b"", 0))
@@ -280,17 +300,12 @@ class Journal(WineRun):
         self.assertEqual(after, before)
 
         again = run_exe(["--undo", str(journal)], self.dir)
-        self.assertEqual(again.out, b"already undone: " + str(fax / "A.FAX").encode() + b"\r\n"
+        self.assertEqual(again.out, b"already undone: " + host_form(fax / "A.FAX") + b"\r\n"
                          + b"0 restored, 1 already undone, 0 left alone\r\n")
         self.assertEqual(again.code, 0)
 
 
-def main():
-    global WINE, EXE, HELPER
-    if len(sys.argv) < 4:
-        sys.exit(__doc__)
-    WINE = sys.argv[1]
-    EXE, HELPER = (str(Path(path).resolve()) for path in sys.argv[2:4])
+def run_under_wine():
     # One Wine server for every run, with Wine's own services started apart from the runs'
     # pipes: a server or a service that a run started would hold that run's standard output
     # open for seconds after the run ended.
@@ -300,10 +315,22 @@ def main():
     server = subprocess.Popen([wineserver, "--foreground", "--persistent"], **quiet)
     try:
         subprocess.run([str(Path(WINE).with_name("wineboot"))], check=True, **quiet)
-        result = unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2, exit=False)
+        return unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2, exit=False)
     finally:
         subprocess.run([wineserver, "--kill"], check=False, **quiet)
         server.wait()
+
+
+def main():
+    global WINE, EXE, HELPER
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    WINE = sys.argv[1]
+    EXE, HELPER = (str(Path(path).resolve()) for path in sys.argv[2:4])
+    if WINE == "-":
+        result = unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2, exit=False)
+    else:
+        result = run_under_wine()
     sys.exit(not result.result.wasSuccessful())
 
 
