@@ -11,6 +11,8 @@ On Windows itself, give "-" for WINE: the exes then run as they are.
 """
 
 import os
+import re
+import select
 import shutil
 import subprocess
 import sys
@@ -191,6 +193,59 @@ class CommandLine(WineRun):
         self.assertRegex(version.out, rb"^vestralo [0-9]+\.[0-9]+\.[0-9]+\n$")
         self.assertEqual(version.code, 0)
         self.assertEqual(self.snapshot(), {"A.FAX": TO_ADOPT})
+
+
+def run_on_console(words, directory):
+    """Runs the exe on a pseudo-terminal, which Wine makes its console: the text that the
+    console shows, without Wine's cursor controls and with the terminal's CR CR LF as CR LF."""
+    import pty
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(directory)
+        os.execv(WINE, [WINE, EXE, *words])
+    shown = b""
+    while select.select([terminal], [], [], 60)[0]:
+        try:
+            chunk = os.read(terminal, 4096)
+        except OSError:  # the program has ended and closed the terminal
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(terminal)
+    code = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+    return re.sub(rb"\x1b\[\?25[hl]", b"", shown).replace(b"\r\r\n", b"\r\n"), code
+
+
+@unittest.skipIf(NATIVE, "a pseudo-terminal is Wine's console; on Windows, check by hand")
+class Console(WineRun):
+    # A console is written UTF-16 glyphs of code page 437: the banner's byte E1 shows as its
+    # letter and a control byte typed in the pattern as its glyph, never as a control.
+    def test_the_console_shows_glyphs(self):
+        shown, code = run_on_console(["/F=A\x01\x07.FAX"], self.dir)
+        self.assertEqual(shown, lines(b"", " VESTRALO v0.01\u00df".encode(), b"",
+                                      " Checking A\u263a\u2022.FAX".encode(),
+                                      b"Error # 64  occured",
+                                      b"vestralo: Bad file name (error 64)"))
+        self.assertEqual(code, 64)
+        self.assertEqual(self.snapshot(), {})
+
+
+class LongPaths(WineRun):
+    # A directory whose path runs past MAX_PATH (260) is searched and adopted in like any other;
+    # the pattern, too long for the line after " Checking ", goes on a line of its own.
+    def test_a_pattern_past_max_path(self):
+        parts = ["D%07d" % level for level in range(32)]
+        self.write("/".join(parts + ["A.FAX"]), TO_ADOPT)
+        self.write("/".join(parts + ["B.FAX"]), MARKED)
+        self.assertGreater(len(windows_path(self.dir / "/".join(parts))), 260)
+        pattern = "\\".join(parts + ["*.FAX"]).encode()
+        files = self.snapshot()
+        files["/".join(parts + ["A.FAX"])] = adopted(TO_ADOPT)
+        self.check(run_exe(["/F=" + pattern.decode()], self.dir),
+                   report(b" Checking \r\n" + pattern,
+                          adopted_block(b"A.FAX") + marked_block(b"B.FAX")),
+                   b"", 0, files)
 
 
 class ClassifyAdopt(WineRun):
