@@ -159,6 +159,11 @@ struct HandleCloser {
 };
 using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
+// The handle that an open returned in an owner, or no handle when the open failed.
+OwnedHandle Owned(HANDLE handle) {
+  return OwnedHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
 // The name's long-path form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which takes paths
 // past MAX_PATH and passes every name to the file system as it stands.
 std::wstring LongPathForm(std::wstring full) {
@@ -344,16 +349,13 @@ std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
 int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) {
   entries.clear();
   // Held without delete sharing: while the run works in the directory, it stays the one listed.
-  OwnedHandle directory(CreateFileW(WindowsPath(host_path).c_str(),
-                                    FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (directory.get() == INVALID_HANDLE_VALUE) {
-    directory.release();
-    return LastErrno();
-  }
-  HeldDirectory held{directory.get(), {}};
-  listing_buffer_.resize(64 * 1024);
+  OwnedHandle directory = Owned(CreateFileW(WindowsPath(host_path).c_str(),
+                                            FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!directory) return LastErrno();
+  std::unordered_map<std::string, std::wstring> long_names;
+  listing_buffer_.resize(std::size_t{64} * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   for (;;) {
     if (!GetFileInformationByHandleEx(directory.get(), kind, listing_buffer_.data(),
@@ -378,7 +380,7 @@ int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<Dir
                                       FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM;
         std::string name = Utf8Of(dos_name);
-        held.long_names[name] = long_name;
+        long_names[name] = long_name;
         entries.push_back({std::move(name), (info->FileAttributes & kNeverFound) == 0});
       }
       if (info->NextEntryOffset == 0) break;
@@ -387,8 +389,7 @@ int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<Dir
   }
   auto [place, added] = held_.try_emplace(host_path, HeldDirectory{});
   if (!added) CloseHandle(place->second.handle);
-  place->second = std::move(held);
-  directory.release();
+  place->second = {directory.release(), std::move(long_names)};
   return 0;
 }
 
@@ -570,14 +571,11 @@ int WindowsPlatform::Facts(int handle, FileFacts& facts) {
 }
 
 int WindowsPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
-  OwnedHandle file(CreateFileW(WindowsPath(host_path).c_str(), FILE_READ_ATTRIBUTES,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING,
-                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
-    return LastErrno();
-  }
+  OwnedHandle file = Owned(
+      CreateFileW(WindowsPath(host_path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return LastErrno();
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return LastErrno();
   facts = FactsOf(info);
