@@ -164,6 +164,11 @@ class CommandLine(WineRun):
             (["/F=sub\\hold\\*.fax"], 0,
              report(b" Checking SUB\\HOLD\\*.FAX", adopted_block(b"C.FAX")), b"",
              {"SUB/HOLD/C.FAX"}),
+            # The command text is in the OEM code page (437 under the tests' locale); a character
+            # that it lacks is refused, not turned into a wildcard.
+            (["/F=\u00e9*.FAX"], 0, report(b" Checking \x82*.FAX", b""), b"", set()),
+            (["/F=\u20ac.FAX"], 2, b"",
+             b"vestralo: the command text has a character that the OEM code page lacks\n", set()),
             (["/F=D:*.FAX"], 68, error_report(b" Checking D:*.FAX", b"", 68),
              b"vestralo: Device unavailable (error 68)\n", set()),
         ]
