@@ -640,6 +640,9 @@ int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle) {
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return LastErrno();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ELOOP;
+  // Windows refuses the write access itself; a host that maps the attribute onto permissions
+  // lets a privileged user past them.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
   handle = Adopt(file.release());
   return 0;
 }

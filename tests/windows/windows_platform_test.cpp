@@ -283,6 +283,21 @@ TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
   EXPECT_EQ(facts.size, 4);
 }
 
+// What stands where the journal is named decides the refusal that the run reports.
+TEST_F(WindowsPlatformTest, AJournalThatCannotBeWrittenIsRefused) {
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\DIR").c_str(), nullptr));
+  Write(L"LOCKED.TXT", "line\n");
+  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"DIR", EISDIR}, {"LOCKED.TXT", EACCES}, {"NO/SUCH/DIR/J.TXT", ENOENT}};
+  for (const auto& c : cases) {
+    int handle = -1;
+    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle), c.error) << c.name;
+  }
+}
+
 TEST_F(WindowsPlatformTest, AWritingOpenWritesAtTheOffset) {
   Write(L"HEADER.FAX", "0123456789abcdefgh");
   int handle = -1;
