@@ -215,12 +215,20 @@ std::string Utf8Of(std::wstring_view wide) {
 }
 
 bool OemBytesOf(std::string_view utf8, std::string& bytes) {
+  // A system whose OEM code page is UTF-8 has bytes for every character: the text as it is.
+  if (GetOEMCP() == CP_UTF8) {
+    bytes.assign(utf8);
+    return true;
+  }
   bytes.clear();
   std::wstring wide = WideOf(utf8);
   if (wide.empty()) return true;
   BOOL defaulted = FALSE;
   int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(),
                                    static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
+  // A text that cannot be converted at all is refused too: an empty command text would be a run
+  // over every file.
+  if (length == 0) return false;
   bytes.resize(static_cast<std::size_t>(length));
   WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
                       bytes.data(), length, nullptr, &defaulted);
@@ -361,7 +369,12 @@ int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<Dir
     if (!GetFileInformationByHandleEx(directory.get(), kind, listing_buffer_.data(),
                                       static_cast<DWORD>(listing_buffer_.size()))) {
       DWORD error = GetLastError();
-      if (error == ERROR_NO_MORE_FILES) break;
+      // A directory with no entry at all (a drive's empty root has not even "." and "..")
+      // answers its first query with "not found".
+      if (error == ERROR_NO_MORE_FILES ||
+          (error == ERROR_FILE_NOT_FOUND && kind == FileIdBothDirectoryRestartInfo)) {
+        break;
+      }
       return ErrnoOf(error);
     }
     kind = FileIdBothDirectoryInfo;
