@@ -36,12 +36,23 @@ trap cleanup EXIT
 step "dpkg-buildpackage -us -uc -b"
 mkdir "$work/vestralo"
 tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/vestralo" -xf -
+(cd "$work/vestralo" && find . -type f | sort) >"$work/tree-before"
 (cd "$work/vestralo" && dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
   {
     tail -n 50 "$work/build.log"
     fail "dpkg-buildpackage failed (the last 50 lines of its log are above)"
   }
 grep 'tests passed' "$work/build.log" || true
+# What the build adds to the tree must be what .gitignore names, so that git status stays clean
+# after a package build in a clone (debian/rules clean removes it all).
+added=$(cd "$work/vestralo" && find . -type f | sort | comm -13 "$work/tree-before" - |
+  sed 's|^\./||')
+if [[ -n $added ]] && git -C "$source" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  # check-ignore fails when it finds no path ignored; the paths it does not match are the point.
+  left=$(git -C "$source" check-ignore --no-index --verbose --non-matching --stdin <<<"$added" |
+    awk -F '\t' '$1 == "::" {print $2}' || true)
+  [[ -z $left ]] || fail "the package build leaves files that git would show: $left"
+fi
 package=$(echo "$work"/vestralo_*.deb)
 [[ -f $package ]] || fail "expected one vestralo_*.deb, found: $package"
 dpkg-deb --info "$package"
@@ -55,8 +66,7 @@ step "dpkg -i $(basename "$package")"
 installed=1
 $sudo dpkg -i "$package"
 [[ -x $program ]] || fail "$program is not installed"
-# Control-flow protection is not part of Debian 12's hardening=+all, so it is not asked for.
-hardening-check --nocfprotection "$program"
+bash .ci/hardening_check.sh "$program"
 
 step "man -w vestralo"
 found=$(man -w vestralo)

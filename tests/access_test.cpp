@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "support/program_run.h"
 
@@ -94,6 +95,40 @@ TEST(Access, DirectoriesTheUserCannotReadOrSearch) {
     EXPECT_EQ(result.exit_code, c.code) << c.what;
     EXPECT_EQ(dir.Snapshot(),
               (std::map<std::string, std::string>{{"A.FAX", kPlain}, {"SUB/A.FAX", kPlain}}))
+        << c.what;
+  }
+}
+
+// -C enters a directory only as far as the kernel lets the user: one it may not search is a
+// usage error before anything is read; one it may search but not read is entered, and its run
+// finds nothing, as a run started there does.
+TEST(Access, DirectoryOptionEntersOnlyWhatTheUserMaySearch) {
+  if (geteuid() == 0) GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  struct Case {
+    std::string what;
+    mode_t mode;  // of SUB
+    std::string out;
+    std::optional<std::string> err;  // checked when the run is refused
+    int code;
+  } cases[] = {
+      {"directory without search", 0600, "",
+       "vestralo: SUB: cannot enter the directory: Permission denied (see vestralo --help)\n", 2},
+      {"directory without read", 0300, BannerLines() + Lines({" Checking *.fax"}) + EndLines(),
+       std::nullopt, 0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "SUB");
+    dir.Write("SUB/A.FAX", kPlain);
+    chmod((dir / "SUB").c_str(), c.mode);
+    ProgramResult result = RunProgram({"-C", "SUB"}, dir.path());
+    chmod((dir / "SUB").c_str(), 0700);
+    EXPECT_EQ(result.out, c.out) << c.what;
+    if (c.err) {
+      EXPECT_EQ(result.err, *c.err) << c.what;
+    }
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+    EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"SUB/A.FAX", kPlain}}))
         << c.what;
   }
 }

@@ -91,14 +91,30 @@ std::string Refused(const std::string& word) {
          "(see vestralo --help)\n";
 }
 
+// Directories that a pattern cannot name, since /F= takes 8.3 names: the longest name a
+// component may have, and one with blanks and bytes from 80h up.
+const std::string kLongName = "faxarchive" + std::string(245, 'x');
+const std::string kBlankName = "in box \x80\xE9\xFF";
+
+std::string Cannot(const std::string& directory, const std::string& why) {
+  return "vestralo: " + directory + ": cannot enter the directory: " + why +
+         " (see vestralo --help)\n";
+}
+
 void MakeFixture(const TempDir& dir) {
   std::filesystem::create_directories(dir / "IN");
   std::filesystem::create_directories(dir / "SUB/HOLD");
+  std::filesystem::create_directories(dir / kLongName);
+  std::filesystem::create_directories(dir / kBlankName);
+  std::filesystem::create_directories(dir / "-n");
   dir.Write("A.FAX", kToAdopt);
   dir.Write("B.FAX", kMarked);
   dir.Write("IN/ABCD.FAX", kToAdopt);
   dir.Write("IN/ABCDE.FAX", kToAdopt);
   dir.Write("SUB/HOLD/C.FAX", kToAdopt);
+  dir.Write(kLongName + "/L.FAX", kToAdopt);
+  dir.Write(kBlankName + "/BL.FAX", kToAdopt);
+  dir.Write("-n/N.FAX", kToAdopt);
 }
 
 struct LineCase {
@@ -163,6 +179,56 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
        {}},
       // The command text ends at the first CR: a word after it is no word of it.
       {{"/F=A.FAX\r", "b.fax"}, 0, Report(" Checking A.FAX", AdoptedBlock("A.FAX")), "", {"A.FAX"}},
+      // -C DIR: the run works in DIR as if started there, whatever its name.
+      {{"-C", kLongName},
+       0,
+       Report(" Checking *.fax", AdoptedBlock("L.FAX")),
+       "",
+       {kLongName + "/L.FAX"}},
+      {{"-C" + kBlankName, "-n"}, 0, Report(" Checking *.fax", WouldAdoptBlock("BL.FAX")), "", {}},
+      {{"/F=bl.fax", "--directory", kBlankName},
+       0,
+       Report(" Checking BL.FAX", AdoptedBlock("BL.FAX")),
+       "",
+       {kBlankName + "/BL.FAX"}},
+      {{"--directory=" + kBlankName},
+       0,
+       Report(" Checking *.fax", AdoptedBlock("BL.FAX")),
+       "",
+       {kBlankName + "/BL.FAX"}},
+      // Each -C is taken from the one before, and the pattern from the last.
+      {{"-C", "SUB", "-C", "HOLD"},
+       0,
+       Report(" Checking *.fax", AdoptedBlock("C.FAX")),
+       "",
+       {"SUB/HOLD/C.FAX"}},
+      {{"-C", "IN", "-C", "../SUB", "/F=hold\\*.fax"},
+       0,
+       Report(" Checking HOLD\\*.FAX", AdoptedBlock("C.FAX")),
+       "",
+       {"SUB/HOLD/C.FAX"}},
+      // An empty directory changes nothing.
+      {{"-C", "", "--directory=", "/F=*.FAX", "-n"}, 0, dry_all, "", {}},
+      // The word after -C is its directory, even one that looks like an option.
+      {{"-C", "-n"}, 0, Report(" Checking *.fax", AdoptedBlock("N.FAX")), "", {"-n/N.FAX"}},
+      {{"-C-n", "-n"}, 0, Report(" Checking *.fax", WouldAdoptBlock("N.FAX")), "", {}},
+      // A directory that cannot be entered ends the run before anything is read.
+      {{"-C", "NONE"}, 2, "", Cannot("NONE", "No such file or directory"), {}},
+      {{"-C", "A.FAX", "/F=*.FAX"}, 2, "", Cannot("A.FAX", "Not a directory"), {}},
+      {{"-C", "IN", "-C", "IN"}, 2, "", Cannot("IN", "No such file or directory"), {}},
+      {{"--directory", kLongName + "/" + kLongName},
+       2,
+       "",
+       Cannot(kLongName + "/" + kLongName, "No such file or directory"),
+       {}},
+      {{"-n", "-C"},
+       2,
+       "",
+       "vestralo: option '-C' needs a directory name (see vestralo --help)\n",
+       {}},
+      // Help and the version never enter it.
+      {{"-C", "NONE", "--help"}, 0, HostUsage(), "", {}},
+      {{"--version", "--directory=NONE"}, 0, VersionLine(), "", {}},
   };
   for (const LineCase& c : cases) {
     std::string line;
@@ -219,7 +285,7 @@ TEST(CommandLine, AbsolutePatternThatHoldsSlashHIsAPattern) {
 TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
   TempDir dir;
   dir.Write("A.FAX", kToAdopt);
-  for (std::vector<std::string> words :
+  for (const std::vector<std::string>& words :
        {std::vector<std::string>{"-h"}, {"--help"}, {"-?"}, {"/F=*.FAX", "-n", "--help"}}) {
     ProgramResult result = RunProgram(words, dir.path());
     EXPECT_EQ(result.exit_code, 0);
@@ -229,8 +295,8 @@ TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
     EXPECT_EQ(result.out.find('\r'), std::string::npos);
     // Every host option and switch has a line of its own.
     for (std::string form :
-         {"-h, --help, -?", "--version", "-n, --dry-run", "--verify", "--journal FILE",
-          "--undo FILE", "--  ", "/F=PATTERN", "/D=DAYS", "/H, /?"}) {
+         {"-h, --help, -?", "--version", "-C, --directory DIR", "-n, --dry-run", "--verify",
+          "--journal FILE", "--undo FILE", "--  ", "/F=PATTERN", "/D=DAYS", "/H, /?"}) {
       EXPECT_NE(result.out.find("\n  " + form), std::string::npos) << form;
     }
   }
@@ -245,6 +311,53 @@ TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
   EXPECT_EQ(result.out, version + "\n");
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(dir.Read("A.FAX"), kToAdopt);
+}
+
+// The journal named relative to -C DIR lands in DIR, and records where the files are, so that
+// it undoes them from any directory, also given through -C.
+TEST(CommandLine, DirectoryOptionTakesARelativeJournalThatUndoesFromElsewhere) {
+  TempDir archive;
+  TempDir elsewhere;
+  std::filesystem::create_directory(archive / "faxarchive");
+  archive.Write("faxarchive/A.FAX", kToAdopt);
+  archive.Write("faxarchive/B.FAX", kMarked);
+  std::string real = std::filesystem::canonical(archive.path()).string() + "/faxarchive";
+  std::map<std::string, std::string> before = archive.Snapshot();
+
+  ProgramResult run =
+      RunProgram({"-C", archive.path(), "-C", "faxarchive", "--journal", "J"}, elsewhere.path());
+  EXPECT_EQ(run.out, Report(" Checking *.fax", AdoptedBlock("A.FAX") + MarkedBlock("B.FAX")));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(elsewhere.Snapshot(), (std::map<std::string, std::string>{}));
+  std::map<std::string, std::string> adopted = archive.Snapshot();
+  ASSERT_EQ(adopted.count("faxarchive/J"), 1u);
+  EXPECT_EQ(adopted["faxarchive/A.FAX"], Adopted(kToAdopt));
+  EXPECT_EQ(adopted["faxarchive/B.FAX"], kMarked);
+
+  struct Case {
+    std::vector<std::string> words;
+    std::string out;
+    std::map<std::string, std::string> files;  // of the archive afterwards
+  } undos[] = {
+      {{"-n", "-C", archive / "faxarchive", "--undo", "J"},
+       Lines({"would be restored: " + real + "/A.FAX",
+              "1 would be restored, 0 already undone, 0 left alone"}),
+       adopted},
+      {{"--undo", archive / "faxarchive/J"},
+       Lines({"restored: " + real + "/A.FAX", "1 restored, 0 already undone, 0 left alone"}),
+       before},
+  };
+  for (const Case& c : undos) {
+    std::map<std::string, std::string> expected = c.files;
+    expected["faxarchive/J"] = adopted["faxarchive/J"];
+    ProgramResult undo = RunProgram(c.words, elsewhere.path());
+    EXPECT_EQ(undo.out, c.out) << c.words[0];
+    EXPECT_EQ(undo.err, "") << c.words[0];
+    EXPECT_EQ(undo.exit_code, 0) << c.words[0];
+    EXPECT_EQ(archive.Snapshot(), expected) << c.words[0];
+    EXPECT_EQ(elsewhere.Snapshot(), (std::map<std::string, std::string>{})) << c.words[0];
+  }
 }
 
 TEST(CommandLine, AnErrorThatEndsTheRunIsSaidOnStandardError) {

@@ -82,6 +82,9 @@ class Platform {
   virtual std::size_t PathLimit() = 0;
   /// The working directory as a host path; empty with `error` set when it cannot be had.
   virtual std::string WorkingDirectory(int& error) = 0;
+  /// Makes the host path, relative to the working directory, the working directory. Returns 0
+  /// or an errno.
+  virtual int EnterDirectory(const std::string& host_path) = 0;
   /// Lists the entries of a host directory (without "." and ".."). Returns 0 or an errno.
   virtual int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) = 0;
   /// Whether the host path names an existing directory.

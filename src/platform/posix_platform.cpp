@@ -206,6 +206,10 @@ std::string PosixPlatform::WorkingDirectory(int& error) {
   return path;
 }
 
+int PosixPlatform::EnterDirectory(const std::string& host_path) {
+  return chdir(host_path.c_str()) == 0 ? 0 : errno;
+}
+
 int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) {
   entries.clear();
   std::unique_ptr<DIR, DirCloser> dir(opendir(host_path.c_str()));

@@ -26,6 +26,7 @@ class PosixPlatform : public Platform {
   std::size_t PathLimit() override;
   std::size_t SpareHandles() override;
   std::string WorkingDirectory(int& error) override;
+  int EnterDirectory(const std::string& host_path) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;
   int LookUp(const std::string& host_path) override;

@@ -337,6 +337,10 @@ std::string WindowsPlatform::WorkingDirectory(int& error) {
 }
 
 std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
+  return LongPathForm(FullPath(host_path));
+}
+
+std::wstring WindowsPlatform::FullPath(std::string_view host_path) {
   std::wstring path = WideOf(host_path);
   std::replace(path.begin(), path.end(), L'/', L'\\');
   if (host_path.starts_with('/') && !host_path.starts_with("//")) {
@@ -351,7 +355,14 @@ std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
   std::wstring full(length, L'\0');
   length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
   full.resize(length);
-  return LongPathForm(std::move(full));
+  return full;
+}
+
+int WindowsPlatform::EnterDirectory(const std::string& host_path) {
+  // The current directory takes no long-path form: the full path as it stands.
+  if (!SetCurrentDirectoryW(FullPath(host_path).c_str())) return LastErrno();
+  root_.clear();  // the drive may be another now
+  return 0;
 }
 
 int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) {

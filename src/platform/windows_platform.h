@@ -48,6 +48,7 @@ class WindowsPlatform : public Platform {
   std::size_t PathLimit() override;
   std::size_t SpareHandles() override;
   std::string WorkingDirectory(int& error) override;
+  int EnterDirectory(const std::string& host_path) override;
   int ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;
   int LookUp(const std::string& host_path) override;
@@ -85,6 +86,8 @@ class WindowsPlatform : public Platform {
 
   /// The host path as a full Windows path, in the long-path form.
   std::wstring WindowsPath(std::string_view host_path);
+  /// The host path as a full Windows path, as Windows writes it.
+  std::wstring FullPath(std::string_view host_path);
   /// Opens the file that the host path names, relative to its held directory when the search
   /// listed that; never creating it and never following a reparse point. Returns 0 or an errno.
   int OpenFile(const std::string& host_path, std::uint32_t access, std::uint32_t share,

@@ -12,9 +12,12 @@ namespace {
 struct Argument {
   std::string_view name;
   std::string_view what;
+  bool may_be_empty;  // an empty argument is taken as given, not refused as missing
 };
 
-constexpr Argument kFile = {"FILE", "a file name"};
+constexpr Argument kFile = {"FILE", "a file name", false};
+// An empty directory changes nothing, as with the other tools that take -C.
+constexpr Argument kDirectory = {"DIR", "a directory name", true};
 
 // One row per option: its names, its argument (none for nullptr), its line of the usage, and
 // what it sets.
@@ -34,6 +37,12 @@ constexpr HostOption kHostOptions[] = {
      nullptr,
      "show the version and exit",
      [](HostOptions& options, std::string_view) { options.version = true; }},
+    {{"-C", "--directory"},
+     &kDirectory,
+     "work in DIR as if started there (any host directory)",
+     [](HostOptions& options, std::string_view directory) {
+       options.directories.emplace_back(directory);
+     }},
     {{"-n", "--dry-run"},
      nullptr,
      "make the same run and report, but write nothing",
@@ -61,7 +70,7 @@ constexpr std::array<std::array<std::string_view, 2>, 3> kSwitches = {{
     {"/H, /?", "show the report's own help text"},
 }};
 
-constexpr std::size_t kUsageColumn = 20;
+constexpr std::size_t kUsageColumn = 24;
 
 struct Match {
   const HostOption* option = nullptr;
@@ -74,10 +83,9 @@ Match FindOption(std::string_view word) {
     for (std::string_view name : option.names) {
       if (name.empty()) break;
       if (word == name) return {&option, name, std::nullopt};
-      if (option.argument != nullptr && name.starts_with("--") && word.starts_with(name) &&
-          word[name.size()] == '=') {
-        return {&option, name, word.substr(name.size() + 1)};
-      }
+      if (option.argument == nullptr || !word.starts_with(name)) continue;
+      if (!name.starts_with("--")) return {&option, name, word.substr(name.size())};
+      if (word[name.size()] == '=') return {&option, name, word.substr(name.size() + 1)};
     }
   }
   return {};
@@ -115,15 +123,10 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
       if (options.error.empty()) options.error = "unknown option '" + std::string(word) + "'";
       continue;
     }
-    std::string_view argument;
+    std::optional<std::string_view> argument = match.joined;
     if (match.option->argument != nullptr) {
-      // The argument is the next word, whatever it holds, or what follows the "=".
-      if (match.joined) {
-        argument = *match.joined;
-      } else if (i + 1 < words.size()) {
-        argument = words[++i];
-      }
-      if (argument.empty()) {
+      if (!argument && i + 1 < words.size()) argument = words[++i];
+      if (!argument || (argument->empty() && !match.option->argument->may_be_empty)) {
         if (options.error.empty()) {
           options.error = "option '" + std::string(match.name) + "' needs " +
                           std::string(match.option->argument->what);
@@ -131,7 +134,7 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
         continue;
       }
     }
-    match.option->take(options, argument);
+    match.option->take(options, argument.value_or(std::string_view()));
   }
   if (options.error.empty() && !options.undo.empty() &&
       (!options.run.journal.empty() || any_command_word)) {
@@ -165,6 +168,7 @@ std::string HostUsage() {
   usage +=
       "\nOptions may stand anywhere. Name files with /F=PATTERN, not as bare words, and\n"
       "quote the pattern for the shell: vestralo '/F=*.FAX'\n"
+      "The directories of a pattern are 8.3 names; -C DIR enters any directory first.\n"
       "Over an archive, first vestralo -n --verify, then vestralo --verify --journal FILE;\n"
       "vestralo --undo FILE puts every adopted file back as it was.\n"
       "Full documentation: man vestralo\n";

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/run_options.h"
 
@@ -17,11 +18,14 @@ struct HostOptions {
   std::string undo;      // --undo FILE: the journal to undo instead of a run
   std::string error;     // what is wrong with the first bad option word, when there is one
   std::string tail;      // the words that are no options, joined by single blanks
+  // -C DIR, --directory DIR: the directories to enter in their order, each from the one before.
+  std::vector<std::string> directories;
 };
 
 /// Takes the host options out of the words; "--" ends them, and every word after it is command
 /// text. Every word is read before any option acts, so one bad word makes the whole line an
-/// error. An option that takes an argument takes the next word, or what follows its "=".
+/// error. An option that takes an argument takes the next word, whatever it holds, or what
+/// follows its "=" (the rest of the word for a one-letter option, as in "-CDIR").
 HostOptions ReadHostOptions(std::span<const std::string_view> words);
 
 /// The host usage text for --help, with "\n" line ends.

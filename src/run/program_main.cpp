@@ -1,5 +1,6 @@
 #include "run/program_main.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -22,6 +23,17 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
   if (options.version) {
     platform.WriteStdout(VersionLine());
     return 0;
+  }
+  // The run works in the directory as if started there: every relative name of it (the
+  // pattern, the journal, the journal to undo) is taken from there.
+  for (const std::string& directory : options.directories) {
+    if (directory.empty()) continue;
+    if (int error = platform.EnterDirectory(directory); error != 0) {
+      platform.WriteStderr(UserMessage(
+          directory, "cannot enter the directory: " + std::string(std::strerror(error)) +
+                         " (see vestralo --help)"));
+      return 2;
+    }
   }
   if (!options.undo.empty()) {
     return RunUndo(platform, options.undo, options.run.dry_run);

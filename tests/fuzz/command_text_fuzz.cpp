@@ -61,15 +61,32 @@ std::vector<std::string_view> SplitAtBlanks(std::string_view line) {
 
 // Options count wherever they stand up to "--"; every other word, joined by blanks in its order,
 // is the tail. --journal and --undo take the next word or what follows their "=", and --undo
-// goes with neither --journal nor a tail.
+// goes with neither --journal nor a tail. -C takes the next word or the rest of its own,
+// --directory the next word or what follows its "=", an empty one too.
 void CheckHostOptions(const std::vector<std::string_view>& words,
                       const vestralo::HostOptions& options) {
   std::string tail;
   bool ended = false, any_word = false;
   bool help = false, version = false, dry_run = false, verify = false, unknown = false;
   std::string journal, undo;
+  std::vector<std::string> directories;
   for (std::size_t i = 0; i < words.size(); ++i) {
     std::string_view word = words[i];
+    if (!ended && (word.starts_with("-C") || word.starts_with("--directory"))) {
+      bool is_short = word.starts_with("-C");
+      std::string_view rest = word.substr(is_short ? 2 : std::string_view("--directory").size());
+      if (rest.empty()) {
+        if (i + 1 < words.size())
+          directories.emplace_back(words[++i]);
+        else
+          unknown = true;
+        continue;
+      }
+      if (is_short || rest.starts_with('=')) {
+        directories.emplace_back(is_short ? rest : rest.substr(1));
+        continue;
+      }
+    }
     std::string* file = nullptr;
     if (!ended && (word.starts_with("--journal") || word.starts_with("--undo"))) {
       std::string_view name = word.starts_with("--journal") ? "--journal" : "--undo";
@@ -107,6 +124,7 @@ void CheckHostOptions(const std::vector<std::string_view>& words,
   FUZZ_CHECK(options.help == help && options.version == version);
   FUZZ_CHECK(options.run.dry_run == dry_run && options.run.verify == verify);
   FUZZ_CHECK(options.run.journal == journal && options.undo == undo);
+  FUZZ_CHECK(options.directories == directories);
   FUZZ_CHECK(options.error.empty() == !unknown);
 }
 

@@ -185,6 +185,28 @@ class CommandLine(WineRun):
                     files[name] = adopted(files[name])
                 self.check(run_exe(words, self.dir), out, err, code, files, str(words))
 
+    # -C takes any Windows path whole, whatever characters it has; the pattern is then taken
+    # from there, as if the run had started in it.
+    def test_a_directory_to_work_in(self):
+        archive = "Faxe f\u00fcr 2026"
+        cases = [
+            (["-C", archive], 0, report(b" Checking *.fax", adopted_block(b"A.FAX")), b"",
+             {archive + "/A.FAX"}),
+            (["--directory=" + archive, "-n"], 0,
+             report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
+            (["-C", "nowhere"], 2, b"",
+             b"vestralo: nowhere: cannot enter the directory: No such file or directory "
+             b"(see vestralo --help)\n", set()),
+        ]
+        for words, code, out, err, changed in cases:
+            with self.subTest(words=words):
+                self.fresh_dir()
+                self.write(archive + "/A.FAX", TO_ADOPT)
+                files = self.snapshot()
+                for name in changed:
+                    files[name] = adopted(files[name])
+                self.check(run_exe(words, self.dir), out, err, code, files, str(words))
+
     def test_host_usage_and_version(self):
         self.write("A.FAX", TO_ADOPT)
         for words in (["-h"], ["--help"], ["-?"], ["/F=*.FAX", "-n", "--help"]):
