@@ -194,9 +194,6 @@ class CommandLine(WineRun):
              {archive + "/A.FAX"}),
             (["--directory=" + archive, "-n"], 0,
              report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
-            (["-C", "nowhere"], 2, b"",
-             b"vestralo: nowhere: cannot enter the directory: No such file or directory "
-             b"(see vestralo --help)\n", set()),
         ]
         for words, code, out, err, changed in cases:
             with self.subTest(words=words):
@@ -206,6 +203,11 @@ class CommandLine(WineRun):
                 for name in changed:
                     files[name] = adopted(files[name])
                 self.check(run_exe(words, self.dir), out, err, code, files, str(words))
+        # The words for why are the host's own, which differ between Windows and Wine.
+        missing = run_exe(["-C", "nowhere"], self.dir)
+        self.assertEqual((missing.out, missing.code), (b"", 2))
+        self.assertRegex(missing.err, rb"^vestralo: nowhere: cannot enter the directory: "
+                                      rb"[^\n]+ \(see vestralo --help\)\n$")
 
     def test_host_usage_and_version(self):
         self.write("A.FAX", TO_ADOPT)
