@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 
 #include "base/run_error.h"
@@ -18,9 +19,17 @@ namespace {
 
 class ByteChannelTest : public testing::Test {
  protected:
-  ByteChannelTest() : platform(dir.path()), resolver(platform), channels(platform, resolver) {}
+  ByteChannelTest() : platform(dir.path()), channels(platform) {
+    platform.OpenDirectory(dir.path(), directory);
+  }
+  ~ByteChannelTest() override { platform.Close(directory); }
 
-  FoundFile File(const std::string& name) { return {name, DosDirectory(dir.path())}; }
+  // The file as a search of the test's directory hands it out; a name with a wildcard is none
+  // that a search finds, and its host path cannot be worked out.
+  FoundFile File(const std::string& name) {
+    bool found = name.find_first_of("*?") == std::string::npos;
+    return {name, DosDirectory(dir.path()), directory, name, found ? dir / name : "", 0};
+  }
 
   // The number of the error that the call raises, or 0.
   template <typename Call>
@@ -35,7 +44,7 @@ class ByteChannelTest : public testing::Test {
 
   TempDir dir;
   FaultPlatform platform;
-  PathResolver resolver;
+  int directory = -1;
   ChannelTable channels;
 };
 
@@ -90,13 +99,23 @@ TEST_F(ByteChannelTest, ChecksRaiseInTheirOrder) {
       {"channel above 255", [&] { channels.OpenChannel(File(""), 256, Access::ReadOnly); }, 52},
       {"negative channel", [&] { channels.OpenChannel(File("*.FAX"), -1, Access::ReadOnly); }, 52},
       {"empty name", [&] { channels.OpenChannel(File(""), 0, Access::ReadOnly); }, 52},
-      {"wildcard before channel 0",
+      {"no host path before channel 0",
        [&] { channels.OpenChannel(File("*.FAX"), 0, Access::ReadOnly); }, 64},
       {"channel 0", [&] { channels.OpenChannel(File("A.FAX"), 0, Access::ReadOnly); }, 52},
       {"missing file", [&] { channels.OpenChannel(File("NONE.FAX"), 2, Access::ReadOnly); }, 53},
-      {"missing directory",
+      {"directory removed since the search",
        [&] {
-         channels.OpenChannel({"A.FAX", "\\no\\such\\dir"}, 2, Access::ReadOnly);
+         std::filesystem::create_directory(dir / "GONE");
+         int gone = -1;
+         platform.OpenDirectory(dir / "GONE", gone);
+         std::filesystem::remove(dir / "GONE");
+         FoundFile file = {"A.FAX", DosDirectory(dir / "GONE"), gone, "A.FAX", dir / "GONE/A.FAX"};
+         try {
+           channels.OpenChannel(file, 2, Access::ReadOnly);
+         } catch (const RunError&) {
+           platform.Close(gone);
+           throw;
+         }
        },
        76},
       {"read-only file opened for writing",

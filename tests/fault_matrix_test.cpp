@@ -132,13 +132,6 @@ std::string ErrnoName(int error) {
   return name != nullptr ? name : "no errno";
 }
 
-std::string CallName(Call call) {
-  constexpr const char* kNames[] = {"Open",   "ReadAt",        "WriteAt",
-                                    "Close",  "FileStamp",     "ListDirectory",
-                                    "Exists", "AppendDurably", "Advise"};
-  return kNames[static_cast<int>(call)];
-}
-
 // The line on standard error: for a run that the error report ends, the file or directory
 // concerned, inside the run's directory, and the error number; for a listing that failed, the
 // directory. A normal run writes none.
@@ -200,39 +193,17 @@ void RunLibfiuCells(std::span<const LibfiuCell> cells, bool cold) {
 }
 
 // libfiu fails the first call of its kind (or every call, for the listing and the console), so
-// these cells are the first open and close (of A.FAX), the first write (of C.FAX), the
-// directory listing and the writes of the report.
+// these cells are the first close (of A.FAX), the first write (of C.FAX), the directory
+// listing (the open of the directory and the reading of its entries) and the writes of the
+// report. The files themselves are opened relative to the listed directory, a call that libfiu
+// does not reach: their opens are failed through the seam below.
 TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
-  const std::string open = "posix/io/oc/open";
   const std::string write = "posix/io/rw/pwrite";
   const std::string close = "posix/io/oc/close";
-  const std::string list = "posix/io/dir/opendir";
+  const std::string list = "posix/io/oc/open";
   const std::string next = "posix/io/dir/readdir";
   const std::string report = "posix/io/rw/write";
   const LibfiuCell cells[] = {
-      {open, EACCES, Ends(75, kAtMarkedFile)},
-      // A file that the user does not own cannot be opened without updating its access time;
-      // the open is made again without asking.
-      {open, EPERM, kGoesOn},
-      {open, EPERM, Ends(75, kAtMarkedFile), true},
-      {open, ENOENT, Ends(53, kAtMarkedFile)},
-      {open, ENOTDIR, Ends(76, kAtMarkedFile)},
-      {open, EMFILE, Ends(67, kAtMarkedFile)},
-      {open, ENFILE, Ends(67, kAtMarkedFile)},
-      {open, ENOMEM, Ends(7, kAtMarkedFile)},
-      {open, EROFS, Ends(70, kAtMarkedFile)},
-      {open, EIO, Ends(57, kAtMarkedFile)},
-      {open, ESTALE, Ends(57, kAtMarkedFile)},
-      {open, ELOOP, Ends(75, kAtMarkedFile)},
-      {open, ENXIO, Ends(68, kAtMarkedFile)},
-      {open, ENODEV, Ends(68, kAtMarkedFile)},
-      {open, ENOMEDIUM, Ends(71, kAtMarkedFile)},
-      {open, EMEDIUMTYPE, Ends(72, kAtMarkedFile)},
-      {open, ETXTBSY, Ends(75, kAtMarkedFile)},
-      {open, EWOULDBLOCK, Ends(70, kAtMarkedFile)},
-      {open, ENAMETOOLONG, Ends(75, kAtMarkedFile)},
-      {open, EOVERFLOW, Ends(75, kAtMarkedFile)},
-      {open, EINTR, kGoesOn},
       {write, ENOSPC, Ends(61, kAtFirstAdoption)},
       {write, EDQUOT, Ends(61, kAtFirstAdoption)},
       {write, EFBIG, Ends(61, kAtFirstAdoption)},
@@ -250,13 +221,18 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
       {close, EINTR, Ends(75, kAtMarkedVerdict)},
       {close, EBADF, Ends(75, kAtMarkedVerdict)},
       {close, EIO, Ends(57, kAtMarkedVerdict), true},
+      {list, EINTR, kGoesOn},
       {list, EACCES, kFindsNothing, true},
       {list, ENOENT, kFindsNothing, true},
       {list, ENOTDIR, kFindsNothing, true},
+      {list, ELOOP, kFindsNothing, true},
       {list, EIO, Ends(57, kAtListing), true},
+      {list, ESTALE, Ends(57, kAtListing), true},
       {list, EMFILE, Ends(67, kAtListing), true},
       {list, ENFILE, Ends(67, kAtListing), true},
       {list, ENOMEM, Ends(7, kAtListing), true},
+      {list, ENXIO, Ends(68, kAtListing), true},
+      {list, ENOMEDIUM, Ends(71, kAtListing), true},
       {next, EIO, Ends(57, kAtListing), true},
       {next, ENOENT, kFindsNothing, true},
       {next, EOVERFLOW, kFindsNothing, true},
@@ -297,8 +273,9 @@ TEST_F(FaultMatrix, ReadsFromTheDiskAreMadeAgainAndReadOnInTheBinary) {
   RunLibfiuCells(cells, true);
 }
 
-// The calls that libfiu cannot single out (the N-th of a kind) or cannot reach at all (fstat,
-// flock and fcntl in the open; the date read), failed through the platform seam.
+// The calls that libfiu cannot single out (the N-th of a kind) or cannot reach at all (the
+// opens of the files, fstat, flock and fcntl in them; the date read), failed through the
+// platform seam.
 TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   struct Cell {
     Fault fault;
@@ -315,11 +292,13 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
     }
   };
   const std::vector<std::pair<int, int>> open_codes = {
-      {EACCES, 75}, {EPERM, 75},   {ENOENT, 53},    {ENOTDIR, 76},     {EMFILE, 67},
-      {ENFILE, 67}, {ENOMEM, 7},   {EROFS, 70},     {EIO, 57},         {ELOOP, 75},
-      {ENXIO, 68},  {ENODEV, 68},  {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EWOULDBLOCK, 70},
-      {ENOLCK, 75}, {ETXTBSY, 75}, {EISDIR, 75},    {EREMOTEIO, 57},
+      {EACCES, 75},       {EPERM, 75},     {ENOENT, 53},    {ENOTDIR, 76},     {EMFILE, 67},
+      {ENFILE, 67},       {ENOMEM, 7},     {EROFS, 70},     {EIO, 57},         {ELOOP, 75},
+      {ENXIO, 68},        {ENODEV, 68},    {ENOMEDIUM, 71}, {EMEDIUMTYPE, 72}, {EWOULDBLOCK, 70},
+      {ENOLCK, 75},       {ETXTBSY, 75},   {EISDIR, 75},    {EREMOTEIO, 57},   {ESTALE, 57},
+      {ENAMETOOLONG, 75}, {EOVERFLOW, 75},
   };
+  add(Call::Open, 1, open_codes, kAtMarkedFile);
   add(Call::Open, 3, open_codes, kAtFirstSampling);
   add(Call::Open, 4, open_codes, kAtFirstAdoption);
   add(Call::ReadAt, 1,
@@ -350,23 +329,28 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   add(Call::Close, 3, close_codes, kAtFirstSampling);
   add(Call::Close, 4, close_codes, kAtFirstAdoption, 3);  // after both writes
   // The date read of C.FAX: its own open (5) and close (5) besides the lookup and the stamp.
-  cells.push_back({{Call::Exists, 3, EIO}, Ends(57, kAtFirstDate), true});
-  cells.push_back({{Call::Exists, 3, ENOENT}, kSkipsFirst, true});
+  cells.push_back({{Call::LookUp, 3, EIO}, Ends(57, kAtFirstDate), true});
+  cells.push_back({{Call::LookUp, 3, ENOENT}, kSkipsFirst, true});
   cells.push_back({{Call::Open, 5, EIO}, Ends(57, kAtFirstDate), true});
   cells.push_back({{Call::Open, 5, EWOULDBLOCK}, kSkipsFirst, true});
   cells.push_back({{Call::FileStamp, 3, EIO}, Ends(57, kAtFirstDate), true});
   cells.push_back({{Call::FileStamp, 3, EOVERFLOW}, kSkipsFirst, true});
   cells.push_back({{Call::Close, 5, ENOMEDIUM}, Ends(71, kAtFirstDate), true});
   cells.push_back({{Call::Close, 5, EBADF}, kGoesOn, true});
-  // The listing, failing every time it is asked.
+  // The listing, failing every time it is asked: the open of its directory, and its reading.
+  cells.push_back({{Call::OpenDirectory, 1, EACCES, true}, kFindsNothing});
+  cells.push_back({{Call::OpenDirectory, 1, ENOENT, true}, kFindsNothing});
+  cells.push_back({{Call::OpenDirectory, 1, EIO, true}, Ends(57, kAtListing)});
+  cells.push_back({{Call::OpenDirectory, 1, ENFILE, true}, Ends(67, kAtListing)});
   cells.push_back({{Call::ListDirectory, 1, EACCES, true}, kFindsNothing});
   cells.push_back({{Call::ListDirectory, 1, ENOENT, true}, kFindsNothing});
   cells.push_back({{Call::ListDirectory, 1, EIO, true}, Ends(57, kAtListing)});
   cells.push_back({{Call::ListDirectory, 1, EMFILE, true}, Ends(67, kAtListing)});
 
   for (const Cell& cell : cells) {
-    std::string what = CallName(cell.fault.call) + " #" + std::to_string(cell.fault.nth) + " " +
-                       ErrnoName(cell.fault.error) + " after " + std::to_string(cell.fault.moved);
+    std::string what = std::string(CallName(cell.fault.call)) + " #" +
+                       std::to_string(cell.fault.nth) + " " + ErrnoName(cell.fault.error) +
+                       " after " + std::to_string(cell.fault.moved);
     TempDir dir;
     MakeFixture(dir);
     FaultPlatform platform(dir.path());

@@ -36,15 +36,20 @@ std::uint16_t TimeWord(unsigned hours, unsigned minutes, unsigned seconds_field)
 
 class FileDateTimeTest : public testing::Test {
  protected:
-  FileDateTimeTest() : platform(dir.path()), resolver(platform) { dir.Write("A.FAX", "x"); }
+  FileDateTimeTest() : platform(dir.path()) {
+    dir.Write("A.FAX", "x");
+    platform.OpenDirectory(dir.path(), directory);
+  }
+  ~FileDateTimeTest() override { platform.Close(directory); }
   DateResult Get(std::string& buffer, const std::string& name = "A.FAX") {
-    return FileDateTime(platform, resolver, buffer, {name, DosDirectory(dir.path())});
+    return FileDateTime(platform, buffer,
+                        {name, DosDirectory(dir.path()), directory, name, dir / name, 0});
   }
   long Closes() const { return std::count(platform.log.begin(), platform.log.end(), "close"); }
 
   TempDir dir;
   StampPlatform platform;
-  PathResolver resolver;
+  int directory = -1;
 };
 
 TEST_F(FileDateTimeTest, WorkedWords) {

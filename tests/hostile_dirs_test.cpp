@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -166,6 +167,126 @@ TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
   }
 }
 
+// The directory that the search listed (IN) is renamed and a link to another directory put in
+// its place, after the listing or between a file's sampling open and its adoption open. The run
+// works on in the directory it listed, and no byte of the other directory is read or changed.
+struct DirectorySwap {
+  TempDir dir;        // holds IN, the listed directory
+  TempDir elsewhere;  // what the link points to, with files of the same names
+  FileStamps before;
+
+  DirectorySwap() {
+    std::filesystem::create_directory(dir / "IN");
+    dir.Write("IN/C.FAX", kToAdopt);
+    dir.Write("IN/D.FAX", kToAdopt);
+    MakeTarget(elsewhere);
+    std::filesystem::rename(elsewhere / "TARGET.FAX", elsewhere / "C.FAX");
+    elsewhere.Write("D.FAX", kToAdopt);
+    before = StampsOf(elsewhere / "C.FAX");
+  }
+  void Swap() const {
+    std::filesystem::rename(dir / "IN", dir / "OLD");
+    std::filesystem::create_directory_symlink(elsewhere.path(), dir / "IN");
+  }
+  // `watch` has watched the other directory since before the run.
+  void ExpectRunWorkedOnTheListedDirectory(const std::string& out, int code,
+                                           const EntryWatch& watch, const std::string& what) const {
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << what;
+    EXPECT_EQ(StampsOf(elsewhere / "C.FAX"), before) << what;
+    EXPECT_EQ(out, Report(" Checking IN\\*.FAX", AdoptedBlock("C.FAX") + AdoptedBlock("D.FAX")))
+        << what;
+    EXPECT_EQ(code, 0) << what;
+    EXPECT_EQ(dir.Read("OLD/C.FAX"), Adopted(kToAdopt)) << what;
+    EXPECT_EQ(dir.Read("OLD/D.FAX"), Adopted(kToAdopt)) << what;
+    EXPECT_EQ(elsewhere.Snapshot(),
+              (std::map<std::string, std::string>{{"C.FAX", kToAdopt}, {"D.FAX", kToAdopt}}))
+        << what;
+  }
+};
+
+TEST(HostileDirs, DirectorySwappedForALinkAfterTheListingRedirectsNothing) {
+  struct Case {
+    std::string what;
+    int open;  // the open before which the swap is made: 1 C.FAX's sampling, 2 its adoption
+    bool cold = false;  // C.FAX's reads wait, so D.FAX is advised after the swap
+  } cases[] = {{"after the listing", 1},
+               {"between the sampling and the adoption", 2},
+               {"after the listing, with advice", 1, true}};
+  for (const Case& c : cases) {
+    DirectorySwap swap;
+    FaultPlatform platform(swap.dir.path());
+    platform.cached = !c.cold;
+    int opens = 0;
+    platform.before = [&](Call call, const std::string&) {
+      if (call == Call::Open && ++opens == c.open) swap.Swap();
+    };
+    EntryWatch watch(swap.elsewhere.path());
+    int code = vestralo::RunProgram(platform, "/F=IN\\*.FAX", {});
+    swap.ExpectRunWorkedOnTheListedDirectory(platform.out, code, watch, c.what);
+    EXPECT_EQ(
+        std::count(platform.log.begin(), platform.log.end(), "advise " + swap.dir / "IN/D.FAX"),
+        c.cold ? 1 : 0)
+        << c.what;
+  }
+}
+
+// The same swap made for real by the test while the program is held at the system call that
+// opens C.FAX (its first: the sampling; its second: the adoption).
+TEST(HostileDirs, DirectorySwappedWhileTheProgramIsHeldRedirectsNothing) {
+  for (int open : {1, 2}) {
+    std::string what = open == 1 ? "at the sampling open" : "at the adoption open";
+    DirectorySwap swap;
+    EntryWatch watch(swap.elsewhere.path());
+    ProcessSetup setup;
+    setup.traced = true;
+    ProgramProcess process({"/F=IN\\*.FAX"}, swap.dir.path(), setup);
+    int opens = 0;
+    bool held = process.child().HoldAt([&](const SystemCall& call) {
+      return (call.number == SYS_openat &&
+              MemoryText(process.child().pid(), call.arguments[1]) == "C.FAX" && ++opens == open) ||
+             StartsTheEnd(call);
+    });
+    ASSERT_TRUE(held) << what;
+    ASSERT_EQ(opens, open) << what;
+    swap.Swap();
+    process.child().Release();
+    ProgramResult result = process.Wait();
+    swap.ExpectRunWorkedOnTheListedDirectory(result.out, result.exit_code, watch, what);
+    EXPECT_EQ(result.err, "") << what;
+  }
+}
+
+// Another file put under the name in the listed directory between the sampling open and the
+// adoption open is not the file that was sampled: the run ends with 75 before a byte of it,
+// or of the journal, is written.
+TEST(HostileDirs, FileReplacedBetweenTheSamplingAndTheAdoptionIsRefused) {
+  for (bool journalled : {false, true}) {
+    std::string what = journalled ? "with a journal" : "plain";
+    TempDir dir;
+    TempDir journal_dir;
+    dir.Write("C.FAX", kToAdopt);
+    dir.Write("D.FAX", kToAdopt);
+    FaultPlatform platform(dir.path());
+    int opens = 0;
+    platform.before = [&](Call call, const std::string& path) {
+      if (call != Call::Open || path != dir / "C.FAX" || ++opens != 2) return;
+      dir.Write("NEW.TMP", kToAdopt);
+      std::filesystem::rename(dir / "NEW.TMP", dir / "C.FAX");
+    };
+    RunOptions options;
+    if (journalled) options.journal = journal_dir / "JOURNAL";
+    int code = vestralo::RunProgram(platform, "", options);
+    EXPECT_EQ(platform.out, ErrorReport(" Checking *.fax", AdoptedBlock("C.FAX"), 75)) << what;
+    EXPECT_EQ(code, 75) << what;
+    EXPECT_EQ(dir.Snapshot(),
+              (std::map<std::string, std::string>{{"C.FAX", kToAdopt}, {"D.FAX", kToAdopt}}))
+        << what;
+    if (journalled) {
+      EXPECT_EQ(journal_dir.Read("JOURNAL"), "vestralo-journal 1\n") << what;
+    }
+  }
+}
+
 // On a cold directory the files ahead are advised; one swapped for a link or a FIFO right before
 // its advice is neither followed nor read by the advice, and its own open refuses it as before.
 TEST(HostileDirs, FileSwappedBeforeItsAdviceIsRefusedAtItsTurn) {
@@ -183,7 +304,7 @@ TEST(HostileDirs, FileSwappedBeforeItsAdviceIsRefusedAtItsTurn) {
     FaultPlatform platform(dir.path());
     platform.cached = false;
     platform.before = [&](Call call, const std::string& path) {
-      if (call != Call::Advise || path != swapped) return;
+      if (call != Call::AdviseWillNeed || path != swapped) return;
       std::filesystem::remove(swapped);
       if (fifo_case) {
         mkfifo(swapped.c_str(), 0644);
@@ -410,6 +531,26 @@ TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
     EXPECT_EQ(result.err, c.code == 0 ? "" : "vestralo: Bad file name (error 64)\n") << c.what;
     EXPECT_EQ(deep.Read("B.FAX"), kMarked) << c.what;
     EXPECT_EQ(deep.Read("C.FAX"), c.c_after) << c.what;
+  }
+  // A name that passes the limit where the pattern fits: it is reported, and its error comes at
+  // its sampling. A journal's check of each file, which comes first, must not change that.
+  for (bool journalled : {false, true}) {
+    std::string what = journalled ? "long name, with a journal" : "long name";
+    TempDir base;
+    DeepDirectory deep(base.path(), fits);
+    deep.Write("ABCDEFGH.FAX", kToAdopt);
+    deep.Write("C.FAX", kToAdopt);
+    std::vector<std::string> words;
+    if (journalled) words = {"--journal", base / "JOURNAL"};
+    ProgramProcess process(words, deep.path());
+    ProgramResult result = process.Wait();
+    EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) +
+                              FileBlock("ABCDEFGH.FAX", {}) + ErrorLine(64))
+        << what;
+    EXPECT_EQ(result.exit_code, 64) << what;
+    EXPECT_EQ(result.err, "vestralo: Bad file name (error 64)\n") << what;
+    EXPECT_EQ(deep.Read("ABCDEFGH.FAX"), kToAdopt) << what;
+    EXPECT_EQ(deep.Read("C.FAX"), kToAdopt) << what;
   }
   // From a shallow directory, a pattern whose qualified text passes the limit.
   TempDir dir;

@@ -80,61 +80,73 @@ TEST(PlatformLayer, EntriesOfUnreportedTypeAreJudgedByTheirOwnStat) {
   EXPECT_EQ(dir.Read("mount/A.FAX"), Adopted(std::string(40, 'x')));
 }
 
-// Fails chosen flock(2) calls, counted from 1, with an errno.
-class FlockFailing : public FaultPlatform {
- public:
-  FlockFailing(std::string working_directory, int nth, int error)
-      : FaultPlatform(std::move(working_directory)), nth_(nth), error_(error) {}
-
- protected:
-  int Flock(int fd, int operation) override {
-    if (++calls_ == nth_) {
-      errno = error_;
-      return -1;
-    }
-    return PosixPlatform::Flock(fd, operation);
-  }
-
- private:
-  int nth_;
-  int error_;
-  int calls_ = 0;
-};
-
+// The two lock calls of an open failed for another reason than a holder, or for a holder; the
+// record lock is the second lock of each open (the third of a dry run's adoption, which first
+// asks whether one could be had).
 TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
   const std::string plain(40, 'x');
+  const std::vector<std::string> done = {"", "2-D coded Fax, adopting", "", "have fun"};
   struct Case {
     std::string what;
-    int nth;  // the flock call that fails: 1 the sampling's, 2 the adoption's
+    Call call;
+    int nth;  // the call that fails: 1 the sampling's, 2 the adoption's
     int error;
     int code;
     bool dry_run;
     std::vector<std::string> lines;  // after the " Checking A.FAX" line
   } cases[] = {
-      {"no lock left for the sampling", 1, ENOLCK, 75, false, {"Error # 75  occured"}},
+      {"no lock left for the sampling", Call::Flock, 1, ENOLCK, 75, false, {"Error # 75  occured"}},
       {"no lock left for the adoption",
+       Call::Flock,
        2,
        ENOLCK,
        75,
        false,
        {"", "2-D coded Fax, adopting", "Error # 75  occured"}},
       {"no lock left in a dry run",
+       Call::Flock,
        2,
        ENOLCK,
        75,
        true,
        {"", "2-D coded Fax, would be adopted", "Error # 75  occured"}},
-      {"interrupted, then granted",
-       2,
-       EINTR,
-       0,
+      {"interrupted, then granted", Call::Flock, 2, EINTR, 0, false, done},
+      {"record lock held by another (EAGAIN)",
+       Call::RecordLock,
+       1,
+       EAGAIN,
+       70,
        false,
-       {"", "2-D coded Fax, adopting", "", "have fun"}},
+       {"Error # 70  occured"}},
+      {"record lock held by another (EACCES)",
+       Call::RecordLock,
+       2,
+       EACCES,
+       70,
+       false,
+       {"", "2-D coded Fax, adopting", "Error # 70  occured"}},
+      {"no record lock left", Call::RecordLock, 1, ENOLCK, 75, false, {"Error # 75  occured"}},
+      {"record lock refused as invalid",
+       Call::RecordLock,
+       2,
+       EINVAL,
+       75,
+       false,
+       {"", "2-D coded Fax, adopting", "Error # 75  occured"}},
+      {"no record lock to ask about in a dry run",
+       Call::RecordLock,
+       2,
+       ENOLCK,
+       75,
+       true,
+       {"", "2-D coded Fax, would be adopted", "Error # 75  occured"}},
+      {"record lock interrupted, then granted", Call::RecordLock, 2, EINTR, 0, false, done},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("A.FAX", plain);
-    FlockFailing platform(dir.path(), c.nth, c.error);
+    FaultPlatform platform(dir.path());
+    platform.faults = {{c.call, c.nth, c.error}};
     RunOptions options;
     options.dry_run = c.dry_run;
     int code = RunProgram(platform, "", options);
@@ -191,16 +203,29 @@ TEST(PlatformLayer, DirectoryRenamedAndListedAgainIsFoundUnderItsNewName) {
   EXPECT_EQ(resolver.HostPath("C:" + dir.path() + "\\SUB\\OUT.FAX"), dir / "Sub/OUT.FAX");
 }
 
+// Counts the ordinary reads, also those that the read which tells of a wait makes again.
+class ReadCounting : public PosixPlatform {
+ public:
+  int reads = 0;
+  int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+             std::size_t& moved) override {
+    ++reads;
+    return PosixPlatform::ReadAt(handle, buffer, offset, moved);
+  }
+};
+
 // The read that tells whether it waited gives what the ordinary read gives, bytes, count and
-// error, wherever it starts; a file just written is in memory, so it did not wait.
+// error, wherever it starts; a file just written is in memory, so it did not wait, and a read
+// of it that stops at the file's end (or starts there) is the whole read, not made again.
 TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
   TempDir dir;
   std::string bytes(30000, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
   dir.Write("A.FAX", bytes);
-  PosixPlatform platform;
+  ReadCounting platform;
   int handle;
-  ASSERT_EQ(platform.Open(dir / "A.FAX", Access::ReadOnly, handle), 0);
+  FileFacts facts;
+  ASSERT_EQ(platform.Open(kWorkingDirectory, dir / "A.FAX", Access::ReadOnly, handle, facts), 0);
   for (std::int64_t offset : {0, 4999, 25001, 29999, 30000, 40000}) {
     std::vector<std::uint8_t> plain(25001, 0xAA);
     std::vector<std::uint8_t> told(25001, 0x55);
@@ -208,7 +233,9 @@ TEST(PlatformLayer, ReadThatTellsOfAWaitReadsWhatTheOrdinaryReadReads) {
     std::size_t told_moved = 2;
     bool waited = true;
     EXPECT_EQ(platform.ReadAt(handle, plain, offset, plain_moved), 0);
+    int reads = platform.reads;
     EXPECT_EQ(platform.ReadCachedAt(handle, told, offset, told_moved, waited), 0);
+    EXPECT_EQ(platform.reads, reads) << offset << ": read again";
     EXPECT_EQ(told_moved, plain_moved) << offset;
     EXPECT_TRUE(std::equal(told.begin(), told.begin() + told_moved, plain.begin())) << offset;
     EXPECT_FALSE(waited) << offset;
@@ -237,7 +264,8 @@ TEST(PlatformLayer, ReadOfAFilePartlyInMemoryReadsItAll) {
   if (!dir.Evict("A.FAX", 16384)) GTEST_SKIP() << "the page cache keeps the files here";
   PosixPlatform platform;
   int handle;
-  ASSERT_EQ(platform.Open(dir / "A.FAX", Access::ReadOnly, handle), 0);
+  FileFacts facts;
+  ASSERT_EQ(platform.Open(kWorkingDirectory, dir / "A.FAX", Access::ReadOnly, handle, facts), 0);
   std::vector<std::uint8_t> told(25001, 0x55);
   std::size_t moved = 0;
   bool waited = false;
@@ -272,7 +300,8 @@ TEST(PlatformLayer, SpareHandlesAreTheLimitLessTheHandlesOpen) {
 }
 
 // Advice given on what is no regular file (a missing name, a link to a FIFO, a FIFO holding
-// bytes, a directory) returns at once and reads and changes nothing.
+// bytes, a directory) returns at once and reads and changes nothing; no advice leaves a handle
+// open.
 TEST(PlatformLayer, AdviceLeavesAnythingButARegularFileAlone) {
   TempDir dir;
   dir.Write("A.FAX", std::string(100, 'a'));
@@ -283,7 +312,9 @@ TEST(PlatformLayer, AdviceLeavesAnythingButARegularFileAlone) {
   std::filesystem::create_directory(dir / "SUB.FAX");
   PosixPlatform platform;
   for (const char* name : {"A.FAX", "MISSING.FAX", "LINK.FAX", "PIPE.FAX", "SUB.FAX"}) {
-    platform.AdviseWillNeed(dir / name, 25001);
+    std::size_t spare = platform.SpareHandles();
+    platform.AdviseWillNeed(kWorkingDirectory, dir / name, 25001);
+    EXPECT_EQ(platform.SpareHandles(), spare) << name << ": a handle was left open";
   }
   char held[8] = {};
   EXPECT_EQ(read(fifo, held, sizeof held), 4);

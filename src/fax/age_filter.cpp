@@ -35,7 +35,7 @@ void AgeFilter::SetAgeLimit(std::string_view days_text) {
 bool AgeFilter::AgeTest(Report& report, const FoundFile& file, std::string& date_buffer) const {
   if (!(limit_ > 0)) return true;
   FileServices& files = report.FileCall();
-  if (FileDateTime(files.platform, files.resolver, date_buffer, file) != DateResult::Written) {
+  if (FileDateTime(files.platform, date_buffer, file) != DateResult::Written) {
     return false;
   }
   auto file_date = Date(FullYear(TwoDigits(date_buffer, 6)), TwoDigits(date_buffer, 3),

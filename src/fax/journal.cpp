@@ -5,11 +5,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <system_error>
 
 #include "base/run_error.h"
-#include "files/host_error.h"
-#include "files/qualify_name.h"
 
 namespace vestralo {
 
@@ -44,20 +41,18 @@ bool TakeName(std::string_view& field, std::string_view name) {
   return true;
 }
 
-std::string Describe(int error) { return std::generic_category().message(error); }
-
-std::string OpenProblem(int error) {
-  switch (error) {
-    case ELOOP:
+std::string OpenProblem(Platform& platform, int error) {
+  switch (platform.KindOf(error)) {
+    case HostErrorKind::IsALink:
       return "the journal is a symbolic link";
-    case EISDIR:
+    case HostErrorKind::IsADirectory:
       return "the journal is a directory";
-    case EWOULDBLOCK:
+    case HostErrorKind::Locked:
       return "the journal is in use by another run or undo";
-    case EACCES:
-      return "the journal is not a regular file or cannot be opened: " + Describe(error);
+    case HostErrorKind::AccessRefused:
+      return "the journal is not a regular file or cannot be opened: " + platform.ErrorWords(error);
     default:
-      return "the journal cannot be opened: " + Describe(error);
+      return "the journal cannot be opened: " + platform.ErrorWords(error);
   }
 }
 
@@ -183,12 +178,12 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
                                      std::string& problem) {
   int handle;
   if (int error = platform.OpenJournal(path, handle)) {
-    problem = OpenProblem(error);
+    problem = OpenProblem(platform, error);
     return std::nullopt;
   }
   Journal journal(platform, path, handle, {});
   if (int error = platform.Facts(handle, journal.facts_)) {
-    problem = "the journal cannot be read: " + Describe(error);
+    problem = "the journal cannot be read: " + platform.ErrorWords(error);
     return std::nullopt;
   }
   if (!journal.facts_.regular) {
@@ -212,7 +207,7 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
     if (error == 0 && last != "\n") error = platform.AppendDurably(handle, "\n");
   }
   if (error != 0) {
-    problem = "the journal cannot be used: " + Describe(error);
+    problem = "the journal cannot be used: " + platform.ErrorWords(error);
     return std::nullopt;
   }
   return journal;
@@ -230,10 +225,9 @@ Journal::Journal(Journal&& other) noexcept
   other.handle_ = -1;
 }
 
-bool Journal::Holds(PathResolver& resolver, const FoundFile& file) const {
-  QualifiedName qualified = QualifyName(file.name, &file.directory, platform_.PathLimit());
+bool Journal::Holds(const FoundFile& file) const {
   FileFacts facts;
-  return platform_.FactsOfPath(resolver.HostPath(qualified.text), facts) == 0 &&
+  return !file.host_path.empty() && platform_.FactsOfPath(file.host_path, facts) == 0 &&
          facts.device == facts_.device && facts.inode == facts_.inode;
 }
 
@@ -244,15 +238,16 @@ void Journal::Record(ChannelTable& channels, int channel, std::span<const Rewrit
         {rewrite.position, channels.ReadByte(channel, rewrite.position), rewrite.byte});
   }
   if (int error = platform_.AppendDurably(handle_, FormatJournalLine(entry))) {
-    RaiseError(*HostErrorNumber(error, HostCall::Write), path_);
+    RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
   }
 }
 
 std::optional<JournalContents> ReadJournal(Platform& platform, const std::string& path,
                                            std::string& problem) {
   int handle;
-  if (int error = platform.Open(path, Access::ReadOnly, handle)) {
-    problem = OpenProblem(error);
+  FileFacts opened;
+  if (int error = platform.Open(kWorkingDirectory, path, Access::ReadOnly, handle, opened)) {
+    problem = OpenProblem(platform, error);
     return std::nullopt;
   }
   FileFacts facts;
@@ -262,7 +257,7 @@ std::optional<JournalContents> ReadJournal(Platform& platform, const std::string
     error = ReadExactly(platform, handle, 0, static_cast<std::size_t>(facts.size), bytes);
   platform.Close(handle);
   if (error != 0) {
-    problem = "the journal cannot be read: " + Describe(error);
+    problem = "the journal cannot be read: " + platform.ErrorWords(error);
     return std::nullopt;
   }
   if (!std::string_view(bytes).starts_with(kJournalHeader)) {

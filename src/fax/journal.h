@@ -11,7 +11,6 @@
 
 #include "files/byte_channel.h"
 #include "files/found_file.h"
-#include "files/path_resolver.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -68,8 +67,9 @@ class Journal {
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
-  /// Whether the file that the search found is the journal itself, which is never checked.
-  bool Holds(PathResolver& resolver, const FoundFile& file) const;
+  /// Whether the file that the search found is the journal itself, which is never checked; a
+  /// file whose host path cannot be worked out is not.
+  bool Holds(const FoundFile& file) const;
   /// Writes the line of the file open on the channel, with the rewrites about to be made, and
   /// waits until it is on the disk. A failure is raised, with the journal's path, as the error
   /// number of a failed write (61 for a full disk); the file is not touched then.

@@ -95,8 +95,10 @@ UndoResult Judge(Platform& platform, int handle, const JournalEntry& entry, bool
 
 UndoResult UndoEntry(Platform& platform, const JournalEntry& entry, bool dry_run) {
   int handle;
-  if (int error = platform.Open(entry.host_path, dry_run ? Access::DryReadWrite : Access::ReadWrite,
-                                handle)) {
+  FileFacts opened;
+  if (int error =
+          platform.Open(kWorkingDirectory, entry.host_path,
+                        dry_run ? Access::DryReadWrite : Access::ReadWrite, handle, opened)) {
     return {UndoOutcome::Refused, error};
   }
   UndoResult result = Judge(platform, handle, entry, dry_run);

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "base/run_error.h"
-#include "files/host_error.h"
 
 namespace vestralo {
 
@@ -14,7 +13,7 @@ namespace {
 constexpr int kMaxChannel = 255;
 
 [[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path) {
-  ErrorNumber number = *HostErrorNumber(error, HostCall::Open);
+  ErrorNumber number = *platform.ErrorNumberOf(error, HostCall::Open);
   if (number == ErrorNumber::FileNotFound) {
     std::string parent = host_path.substr(0, host_path.find_last_of('/') + 1);
     if (!platform.IsDirectory(parent)) number = ErrorNumber::PathNotFound;
@@ -35,24 +34,32 @@ void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access
   if (channel < 0 || channel > kMaxChannel) RaiseError(ErrorNumber::BadFileNameOrNumber);
   if (platform_.DosVersion() < 3 * 256) RaiseError(ErrorNumber::FeatureUnavailable);
   if (file.name.empty()) RaiseError(ErrorNumber::BadFileNameOrNumber);
-  QualifyName(file.name, &file.directory, platform_.PathLimit(), qualified_);
-  if (qualified_.wildcard) RaiseError(ErrorNumber::BadFileName);
+  if (file.host_path.empty()) RaiseError(ErrorNumber::BadFileName);
   if (channel == 0) RaiseError(ErrorNumber::BadFileNameOrNumber);
   if (std::any_of(channels_.begin(), channels_.end(),
                   [channel](const Channel& open) { return open.number == channel; })) {
     RaiseError(ErrorNumber::FileAlreadyOpen);
   }
-  resolver_.HostPath(qualified_.text, host_path_);
+  const std::string& host_path = file.host_path;
   int handle;
-  if (int error = platform_.Open(host_path_, access, handle)) {
-    RaiseOpenError(platform_, error, host_path_);
+  FileFacts facts;
+  if (int error = platform_.Open(file.directory_handle, file.host_name, access, handle, facts)) {
+    RaiseOpenError(platform_, error, host_path);
+  }
+  if (file.number == 0 || file.number != file_number_) {
+    file_number_ = file.number;
+    file_device_ = facts.device;
+    file_inode_ = facts.inode;
+  } else if (facts.device != file_device_ || facts.inode != file_inode_) {
+    platform_.Close(handle);
+    RaiseError(ErrorNumber::PathFileAccessError, host_path);
   }
   try {
     auto place = std::find_if(channels_.begin(), channels_.end(),
                               [](const Channel& free) { return free.number == 0; });
     if (place == channels_.end()) place = channels_.emplace(channels_.end());
     if (!place->block) place->block.reset(new std::uint8_t[kSampledRange]);
-    place->host_path = host_path_;
+    place->host_path = host_path;
     place->number = channel;
     place->handle = handle;
     place->opened = ++opens_;
@@ -62,7 +69,7 @@ void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access
     ++open_;
   } catch (const std::bad_alloc&) {
     platform_.Close(handle);
-    RaiseError(ErrorNumber::OutOfMemory, host_path_);
+    RaiseError(ErrorNumber::OutOfMemory, host_path);
   }
 }
 
@@ -75,7 +82,7 @@ std::uint8_t ChannelTable::ReadByte(int channel, std::int32_t position) {
     return open.block[index];
   }
   if (open.block_error != 0) {
-    RaiseError(*HostErrorNumber(open.block_error, HostCall::Read), open.host_path);
+    RaiseError(*platform_.ErrorNumberOf(open.block_error, HostCall::Read), open.host_path);
   }
   open.at_end = true;
   return 0;
@@ -96,7 +103,7 @@ void ChannelTable::WriteRun(int channel, std::int32_t position,
   if (error == 0 && moved == bytes.size()) return;
   // A write that moved no byte is a full disk as much as one that says so.
   ErrorNumber number =
-      error == 0 ? ErrorNumber::DiskFull : *HostErrorNumber(error, HostCall::Write);
+      error == 0 ? ErrorNumber::DiskFull : *platform_.ErrorNumberOf(error, HostCall::Write);
   std::string host_path = open.host_path;
   if (number == ErrorNumber::DiskFull) {
     platform_.Close(open.handle);
@@ -111,7 +118,7 @@ FileFacts ChannelTable::Facts(int channel) {
   FileFacts facts;
   Channel& open = Find(channel);
   if (int error = platform_.Facts(open.handle, facts)) {
-    RaiseError(*HostErrorNumber(error, HostCall::Read), open.host_path);
+    RaiseError(*platform_.ErrorNumberOf(error, HostCall::Read), open.host_path);
   }
   return facts;
 }
@@ -128,7 +135,7 @@ void ChannelTable::CloseAllChannels() {
     if (first == nullptr) return;
     int error = platform_.Close(first->handle);
     Release(*first);
-    if (error != 0) RaiseError(*HostErrorNumber(error, HostCall::Close), first->host_path);
+    if (error != 0) RaiseError(*platform_.ErrorNumberOf(error, HostCall::Close), first->host_path);
   }
 }
 
@@ -150,12 +157,11 @@ void ChannelTable::Release(Channel& channel) {
 void ChannelTable::ReadBlock(Channel& channel, std::int64_t start) {
   channel.block_start = start;
   std::span<std::uint8_t> block(channel.block.get(), channel.block_size);
-  // Until a read has had to wait for the device, each asks whether it did.
-  if (read_ahead_ != nullptr && !read_ahead_->started()) {
+  if (ask_for_waits_) {
     bool waited = false;
     channel.block_error =
         platform_.ReadCachedAt(channel.handle, block, start, channel.block_valid, waited);
-    if (waited) read_ahead_->NoteWait();
+    waited_ = waited_ || waited;
   } else {
     channel.block_error = platform_.ReadAt(channel.handle, block, start, channel.block_valid);
   }

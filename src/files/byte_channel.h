@@ -6,13 +6,11 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/run_error.h"
 #include "files/found_file.h"
-#include "files/path_resolver.h"
-#include "files/qualify_name.h"
-#include "files/read_ahead.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -24,25 +22,28 @@ namespace vestralo {
 /// were read by itself. A channel's block, host path and place in the table are kept when it
 /// closes and serve the next open, so that working through a directory allocates nothing per
 /// file.
+///
+/// A found file is opened in the directory that the search holds open, by its entry's name, and
+/// every open of one found file after its first must find the same file (device and inode) as
+/// the first did: another file in its place is refused as "Path/File access error" (75).
 class ChannelTable {
  public:
   /// The sampled range of a fax file (positions 1 to 25001): the most that one block read takes.
   static constexpr std::int32_t kSampledRange = 25001;
 
-  /// A read that had to wait for the device is told to `read_ahead`, when there is one.
-  ChannelTable(Platform& platform, PathResolver& resolver, ReadAhead* read_ahead = nullptr)
-      : platform_(platform), resolver_(resolver), read_ahead_(read_ahead) {}
+  explicit ChannelTable(Platform& platform) : platform_(platform) {}
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
   /// Opens an existing regular file on the channel (1 to 255). Raises 52 for a bad channel
-  /// number or an empty name, 73 for file services too old, 64 for a bad name, 55 for a
-  /// channel already open, 53 for a missing file, 76 for a missing directory, 67 when no
-  /// handle is left, 70 when another process holds a lock on the file, 75 when access is
-  /// refused (a read-only file opened `ReadWrite`, or anything but a regular file), and the
-  /// critical errors. `reach` is the last position that the caller means to read: a block read
-  /// takes no more than positions up to it (a read beyond is served all the same, by another).
+  /// number or an empty name, 73 for file services too old, 64 for a name whose host path
+  /// cannot be worked out, 55 for a channel already open, 53 for a missing file, 76 for a
+  /// missing directory, 67 when no handle is left, 70 when another process holds a lock on the
+  /// file, 75 when access is refused (a read-only file opened `ReadWrite`, anything but a
+  /// regular file, or another file than the first open of the found file met), and the critical
+  /// errors. `reach` is the last position that the caller means to read: a block read takes no
+  /// more than positions up to it (a read beyond is served all the same, by another).
   void OpenChannel(const FoundFile& file, int channel, Access access,
                    std::int32_t reach = kSampledRange);
   /// The byte at the 1-based position; 0, with the end flag set, past the end of the file.
@@ -80,6 +81,12 @@ class ChannelTable {
   void CloseAllChannels();
   bool empty() const { return open_ == 0; }
 
+  /// Whether a block read has had to wait for the device since the last call. Block reads ask
+  /// the host whether they waited only until `StopAskingForWaits`, since a read that need not
+  /// say costs less.
+  bool TakeWait() { return std::exchange(waited_, false); }
+  void StopAskingForWaits() { ask_for_waits_ = false; }
+
  private:
   struct Channel {
     int number = 0;  // 0 while the place is free
@@ -90,7 +97,7 @@ class ChannelTable {
     std::size_t block_size = 0;             // what a block read takes
     std::int64_t block_start = -1;          // file offset of block[0]; -1 while nothing is held
     std::size_t block_valid = 0;            // bytes of the block that read in full
-    int block_error = 0;    // errno that stopped the block's read, 0 for the file's end
+    int block_error = 0;    // host error that stopped the block's read, 0 for the file's end
     std::string host_path;  // for the error message and the journal
   };
 
@@ -118,14 +125,16 @@ class ChannelTable {
   void ReadBlock(Channel& channel, std::int64_t start);
 
   Platform& platform_;
-  PathResolver& resolver_;
-  ReadAhead* read_ahead_;
   std::vector<Channel> channels_;  // open and free places
   std::size_t found_ = 0;          // the place that `Find` found last
   std::size_t open_ = 0;
   std::uint64_t opens_ = 0;
-  QualifiedName qualified_;  // kept for the next open
-  std::string host_path_;
+  bool ask_for_waits_ = true;
+  bool waited_ = false;
+  // The found file opened last and the file that its first open found.
+  std::uint64_t file_number_ = 0;
+  std::uint64_t file_device_ = 0;
+  std::uint64_t file_inode_ = 0;
 };
 
 }  // namespace vestralo

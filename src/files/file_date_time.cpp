@@ -1,8 +1,6 @@
 #include "files/file_date_time.h"
 
 #include "base/run_error.h"
-#include "files/host_error.h"
-#include "files/qualify_name.h"
 
 namespace vestralo {
 
@@ -11,8 +9,8 @@ namespace {
 constexpr std::size_t kNameLimit = 128;
 constexpr std::size_t kTextLength = 17;
 
-void RaiseIfCritical(int error, const std::string& host_path) {
-  if (std::optional<ErrorNumber> number = HostErrorNumber(error, HostCall::DateTime)) {
+void RaiseIfCritical(Platform& platform, int error, const std::string& host_path) {
+  if (std::optional<ErrorNumber> number = platform.ErrorNumberOf(error, HostCall::DateTime)) {
     RaiseError(*number, host_path);
   }
 }
@@ -26,18 +24,19 @@ void PutField(std::string& buffer, std::size_t at, unsigned value) {
 
 }  // namespace
 
-DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string& buffer,
-                        const FoundFile& file) {
+DateResult FileDateTime(Platform& platform, std::string& buffer, const FoundFile& file) {
   if (file.name.empty() || file.name.size() > kNameLimit) return DateResult::NotRead;
-  QualifiedName qualified = QualifyName(file.name, &file.directory, platform.PathLimit());
-  std::string host_path = resolver.HostPath(qualified.text);
-  if (int error = platform.LookUp(host_path)) {
-    RaiseIfCritical(error, host_path);
+  if (file.host_path.empty()) RaiseError(ErrorNumber::BadFileName);
+  const std::string& host_path = file.host_path;
+  if (int error = platform.LookUp(file.directory_handle, file.host_name)) {
+    RaiseIfCritical(platform, error, host_path);
     return DateResult::NotRead;
   }
   int handle;
-  if (int error = platform.Open(host_path, Access::ReadOnly, handle)) {
-    RaiseIfCritical(error, host_path);
+  FileFacts facts;
+  if (int error =
+          platform.Open(file.directory_handle, file.host_name, Access::ReadOnly, handle, facts)) {
+    RaiseIfCritical(platform, error, host_path);
     return DateResult::NotRead;
   }
   DateResult result = DateResult::NotRead;
@@ -63,8 +62,8 @@ DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string&
   }
   // The file is closed on every path that opened it, a critical error's included.
   int close_error = platform.Close(handle);
-  RaiseIfCritical(error, host_path);
-  RaiseIfCritical(close_error, host_path);
+  RaiseIfCritical(platform, error, host_path);
+  RaiseIfCritical(platform, close_error, host_path);
   return result;
 }
 

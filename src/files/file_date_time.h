@@ -4,7 +4,6 @@
 #include <string>
 
 #include "files/found_file.h"
-#include "files/path_resolver.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -16,8 +15,8 @@ enum class DateResult {
 
 /// Reads the file's date and time into the first 17 characters of the buffer; a buffer of 16
 /// characters or fewer is left as it is (the file is still opened and closed). Fails quietly:
-/// only a critical error raises its number.
-DateResult FileDateTime(Platform& platform, PathResolver& resolver, std::string& buffer,
-                        const FoundFile& file);
+/// only a critical error raises its number, and a file whose host path cannot be worked out
+/// raises 64.
+DateResult FileDateTime(Platform& platform, std::string& buffer, const FoundFile& file);
 
 }  // namespace vestralo

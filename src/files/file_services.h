@@ -1,4 +1,4 @@
-// The file services of one run, made once at its start.
+// The file services of one run, made once at its start; the run loop drives the read-ahead.
 #pragma once
 
 #include "files/byte_channel.h"
@@ -11,17 +11,14 @@ namespace vestralo {
 
 struct FileServices {
   explicit FileServices(Platform& host)
-      : platform(host),
-        resolver(host),
-        read_ahead(host, resolver),
-        channels(host, resolver, &read_ahead),
-        search(host, resolver, &read_ahead) {}
+      : platform(host), resolver(host), channels(host), search(host, resolver), read_ahead(host) {}
 
   Platform& platform;
   PathResolver resolver;
-  ReadAhead read_ahead;
   ChannelTable channels;
   DirectorySearch search;
+  /// Last, so that its helper has stopped before the search's directory handle is released.
+  ReadAhead read_ahead;
 };
 
 }  // namespace vestralo

@@ -70,10 +70,30 @@ void PathResolver::AppendResolved(std::string_view components, std::string& path
   }
 }
 
-const Listing& PathResolver::Relist(const std::string& host_directory) {
+const Listing& PathResolver::Relist(const std::string& host_directory, int handle) {
   Listing& listing = listings_[host_directory];
   directory_known_ = false;  // a directory found before may now be another entry
-  listing.error = platform_.ListDirectory(host_directory, listing.entries);
+  listing.error = platform_.ListDirectory(handle, listing.entries);
+  Order(listing);
+  return listing;
+}
+
+const Listing& PathResolver::Relist(const std::string& host_directory) {
+  int handle;
+  if (int error = platform_.OpenDirectory(host_directory, handle)) {
+    Listing& listing = listings_[host_directory];
+    directory_known_ = false;
+    listing.error = error;
+    listing.entries.clear();
+    Order(listing);
+    return listing;
+  }
+  const Listing& listing = Relist(host_directory, handle);
+  platform_.Close(handle);
+  return listing;
+}
+
+void PathResolver::Order(Listing& listing) {
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   listing.upper.clear();
@@ -89,7 +109,6 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
   if (!std::is_sorted(listing.order.begin(), listing.order.end(), by_upper)) {
     std::stable_sort(listing.order.begin(), listing.order.end(), by_upper);
   }
-  return listing;
 }
 
 const Listing& PathResolver::ListingOf(const std::string& host_directory) {

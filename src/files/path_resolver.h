@@ -12,7 +12,7 @@ namespace vestralo {
 
 /// A host directory's entries, taken once, with the upper-cased form of each name.
 struct Listing {
-  int error = 0;                   // 0, or the errno that the listing failed with
+  int error = 0;                   // 0, or the host error that the listing failed with
   std::vector<DirEntry> entries;   // in byte order of the host names
   std::vector<std::string> upper;  // upper[i] is entries[i].name with a-z upper-cased
   std::vector<std::size_t> order;  // entry indexes by (upper-cased name, host name)
@@ -29,11 +29,16 @@ class PathResolver {
   std::string HostPath(std::string_view qualified);
   /// The same into `path`, which keeps its storage.
   void HostPath(std::string_view qualified, std::string& path);
-  /// Lists the host directory afresh and keeps the listing for later lookups.
+  /// Lists the open directory (its handle) afresh and keeps the listing as that of the host
+  /// directory, for later look-ups.
+  const Listing& Relist(const std::string& host_directory, int handle);
+  /// The same for a directory that is not open: it is opened for the listing only.
   const Listing& Relist(const std::string& host_directory);
 
  private:
   const Listing& ListingOf(const std::string& host_directory);
+  /// Sorts the listing's entries and makes its upper-cased names and their order.
+  static void Order(Listing& listing);
   /// Appends to the host path each component of `components`, found as above.
   void AppendResolved(std::string_view components, std::string& path);
 

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <exception>
 
-#include "base/run_error.h"
-
 namespace vestralo {
 
-void ReadAhead::Start(std::span<const std::string> names, const std::string& directory) {
-  first_ += names_.size();
-  names_ = names;
-  directory_ = &directory;
+void ReadAhead::Start(const SearchListing& listing) {
+  {
+    std::unique_lock lock(mutex_);
+    completed_.wait(lock, [this] { return done_ == made_; });
+  }
+  first_ += names_;
+  listing_ = &listing;
+  names_ = listing.names.size();
   turn_ = 0;
   advised_ = 0;
 }
@@ -42,19 +44,19 @@ void ReadAhead::NoteWait() {
 }
 
 void ReadAhead::AdviseBefore(std::size_t end) {
-  end = std::min(end, names_.size());
+  if (listing_ == nullptr) return;
+  end = std::min(end, names_);
   for (; advised_ < end; ++advised_) {
-    // A name that cannot be qualified is not advised; its turn raises what it raises.
-    try {
-      QualifyName(names_[advised_], directory_, platform_.PathLimit(), qualified_);
-    } catch (const RunError&) {
+    // A name whose host path cannot be worked out is not advised; its turn raises what it
+    // raises.
+    if (!QualifiedNameFits(listing_->directory, listing_->names[advised_], platform_.PathLimit())) {
       continue;
     }
-    resolver_.HostPath(qualified_.text, host_path_);
     std::lock_guard lock(mutex_);
     Request& request = requests_[made_ % kDepth];
     request.file = first_ + advised_;
-    request.host_path = host_path_;
+    request.directory = listing_->handle;
+    request.host_name = listing_->host_names[advised_];
     ++made_;
     requested_.notify_one();
   }
@@ -63,9 +65,11 @@ void ReadAhead::AdviseBefore(std::size_t end) {
 void ReadAhead::AdviseRequests(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
   while (requested_.wait(lock, stop, [this] { return done_ < made_; })) {
-    advising_ = requests_[done_ % kDepth].host_path;
+    const Request& request = requests_[done_ % kDepth];
+    int directory = request.directory;
+    advising_ = request.host_name;
     lock.unlock();
-    platform_.AdviseWillNeed(advising_, kLength);
+    platform_.AdviseWillNeed(directory, advising_, kLength);
     lock.lock();
     ++done_;
     completed_.notify_one();

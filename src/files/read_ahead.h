@@ -13,21 +13,22 @@
 #include <string>
 #include <thread>
 
-#include "files/path_resolver.h"
-#include "files/qualify_name.h"
+#include "files/found_file.h"
 #include "platform/platform.h"
 
 namespace vestralo {
 
 /// Only advice is given: no file is opened for writing, locked or read ahead, and no handle is
 /// held past its advice, so the open at a file's turn meets what stands there then, exactly as
-/// without it.
+/// without it. Files are advised in the directory that the search holds open, as they are
+/// opened at their turn.
 /// Each file is advised at most once, always before its turn, and only names that the search
 /// found are advised. While the files read show no wait, nothing is advised at all.
 ///
-/// The advice is given by a helper thread, so that the host's work of starting the reads is
-/// done beside the run instead of in it; the run names the files, and a file's turn waits for
-/// the advice of the files up to it, so every file named is advised before its turn.
+/// The run loop drives it: it says which file's turn it is and that a read had to wait. The
+/// advice is given by a helper thread, so that the host's work of starting the reads is done
+/// beside the run instead of in it; a file's turn waits for the advice of the files up to it,
+/// so every file named is advised before its turn.
 class ReadAhead {
  public:
   /// How many files ahead of the turn are advised, and how much of each.
@@ -38,15 +39,15 @@ class ReadAhead {
   /// run itself holds a few at most.
   static constexpr std::size_t kSpareHandles = 16;
 
-  ReadAhead(Platform& platform, PathResolver& resolver)
-      : platform_(platform), resolver_(resolver) {}
+  explicit ReadAhead(Platform& platform) : platform_(platform) {}
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  /// A search found these names in the directory (in the "\dir\dir" form); both must stay as
-  /// they are while the run works through them, until the next `Start`.
-  void Start(std::span<const std::string> names, const std::string& directory);
-  /// The run has come to the turn of names[turn]: the file kDepth ahead is advised.
+  /// A search found these files; the listing must stay as it is while the run works through
+  /// them, until the next `Start`, which first waits until nothing of it is being advised.
+  void Start(const SearchListing& listing);
+  /// The run has come to the turn of the listing's file `turn`: the file kDepth ahead is
+  /// advised.
   void Turn(std::size_t turn);
   /// A read of the current file had to wait for the device: from now on the files ahead are
   /// advised, the next kDepth of them at once. Without a helper thread, or with few handles
@@ -56,10 +57,12 @@ class ReadAhead {
   bool started() const { return started_; }
 
  private:
-  /// A file to advise; `file` counts the names of every search of the run.
+  /// A file to advise, the entry `host_name` of the open directory; `file` counts the names of
+  /// every search of the run.
   struct Request {
     std::size_t file = 0;
-    std::string host_path;
+    int directory = -1;
+    std::string host_name;
   };
 
   void AdviseBefore(std::size_t end);
@@ -67,15 +70,12 @@ class ReadAhead {
   void AdviseRequests(const std::stop_token& stop);
 
   Platform& platform_;
-  PathResolver& resolver_;
-  std::span<const std::string> names_;
-  const std::string* directory_ = nullptr;
-  std::size_t first_ = 0;  // the run-wide count of names_[0]
+  const SearchListing* listing_ = nullptr;
+  std::size_t names_ = 0;  // how many names the listing holds
+  std::size_t first_ = 0;  // the run-wide count of the listing's first name
   std::size_t turn_ = 0;
   std::size_t advised_ = 0;  // names below this index were requested or had their turn
   bool started_ = false;
-  QualifiedName qualified_;  // kept, so that advising a file allocates nothing
-  std::string host_path_;
 
   // Shared with the helper, under the mutex. Requests are numbered in the order made; request
   // n lives in requests_[n % kDepth], and no more than kDepth are ever outstanding, since a
@@ -86,7 +86,7 @@ class ReadAhead {
   std::array<Request, kDepth> requests_;
   std::size_t made_ = 0;  // requests made
   std::size_t done_ = 0;  // requests advised
-  std::string advising_;  // the helper's copy of the host path it advises
+  std::string advising_;  // the helper's copy of the entry it advises
   std::jthread helper_;   // last, so that it stops before the rest goes
 };
 

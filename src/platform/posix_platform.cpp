@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/dos_stamp.h"
+#include "platform/posix_host_errors.h"
 
 namespace vestralo {
 
@@ -48,11 +49,14 @@ int CloseKeepingErrno(int fd, int error) {
   return error;
 }
 
+// The descriptor that stands for the directory handle in the *at(2) calls.
+int AtDirectory(int directory) { return directory == kWorkingDirectory ? AT_FDCWD : directory; }
+
 // What refuses a read-write open of the file besides its owner write bit.
-int WriteRefusal(const std::string& host_path, int fd) {
+int WriteRefusal(int directory, const std::string& name, int fd) {
   struct statvfs volume = {};
   if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return EROFS;
-  if (access(host_path.c_str(), W_OK) != 0) return errno;
+  if (faccessat(AtDirectory(directory), name.c_str(), W_OK, 0) != 0) return errno;
   return 0;
 }
 
@@ -210,11 +214,26 @@ int PosixPlatform::EnterDirectory(const std::string& host_path) {
   return chdir(host_path.c_str()) == 0 ? 0 : errno;
 }
 
-int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) {
+int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
+  int fd;
+  // The mode keeps a fortified build on open itself, the call that the fault tests fail.
+  while ((fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) return errno;
+  handle = fd;
+  return 0;
+}
+
+int PosixPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) {
   entries.clear();
-  std::unique_ptr<DIR, DirCloser> dir(opendir(host_path.c_str()));
-  if (!dir) return errno;
-  int dir_fd = dirfd(dir.get());
+  // A copy of the handle for the listing to close, so that the handle stays open after it. A
+  // directory that may be read but not searched is listed all the same, as by its path.
+  int fd = fcntl(directory, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return errno;
+  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
+  if (!dir) return CloseKeepingErrno(fd, errno);
+  rewinddir(dir.get());  // the copy shares its place with the handle, which may have listed
   for (;;) {
     errno = 0;
     struct dirent* entry = readdir(dir.get());
@@ -225,7 +244,7 @@ int PosixPlatform::ListDirectory(const std::string& host_path, std::vector<DirEn
     if (entry->d_type == DT_UNKNOWN) {
       struct stat info = {};
       regular =
-          fstatat(dir_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+          fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
     }
     entries.push_back({std::string(name), regular});
   }
@@ -236,12 +255,16 @@ bool PosixPlatform::IsDirectory(const std::string& host_path) {
   return stat(host_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-int PosixPlatform::LookUp(const std::string& host_path) {
+int PosixPlatform::LookUp(int directory, const std::string& name) {
   struct stat info = {};
-  return lstat(host_path.c_str(), &info) == 0 ? 0 : errno;
+  return fstatat(AtDirectory(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 int PosixPlatform::Flock(int fd, int operation) { return flock(fd, operation); }
+
+int PosixPlatform::RecordLock(int fd, int command, struct flock& record) {
+  return fcntl(fd, command, &record);
+}
 
 // Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
 // description record lock, so that holders of either kind of lock conflict with us.
@@ -255,30 +278,30 @@ int PosixPlatform::LockWholeFile(int fd, Access access) {
   if (access == Access::DryReadWrite) {
     // A write lock needs write access: ask whether one could be had instead.
     record.l_type = F_WRLCK;
-    if (fcntl(fd, F_OFD_GETLK, &record) != 0) return errno;
+    if (RecordLock(fd, F_OFD_GETLK, record) != 0) return errno;
     if (record.l_type != F_UNLCK) return EWOULDBLOCK;
     record = {};
     record.l_whence = SEEK_SET;
   }
   record.l_type = access == Access::ReadWrite ? F_WRLCK : F_RDLCK;
-  while (fcntl(fd, F_OFD_SETLK, &record) != 0) {
+  while (RecordLock(fd, F_OFD_SETLK, record) != 0) {
     if (errno == EINTR) continue;
     return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
   }
   return 0;
 }
 
-int PosixPlatform::Open(const std::string& host_path, Access access, int& handle) {
+int PosixPlatform::Open(int directory, const std::string& name, Access access, int& handle,
+                        FileFacts& facts) {
   int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
               O_NONBLOCK | O_NOCTTY;
+  int at = AtDirectory(directory);
   int fd;
-  // No open creates a file, yet the mode is given: with it a fortified build calls open itself,
-  // not __open_2, so the fault tests fail the call that the program really makes.
   // Reading a fax must not change its access time where the host lets us say so.
-  while ((fd = open(host_path.c_str(), flags | O_NOATIME, 0)) < 0 && errno == EINTR) {
+  while ((fd = openat(at, name.c_str(), flags | O_NOATIME)) < 0 && errno == EINTR) {
   }
   if (fd < 0 && errno == EPERM) {
-    while ((fd = open(host_path.c_str(), flags, 0)) < 0 && errno == EINTR) {
+    while ((fd = openat(at, name.c_str(), flags)) < 0 && errno == EINTR) {
     }
   }
   if (fd < 0) return errno;
@@ -289,12 +312,15 @@ int PosixPlatform::Open(const std::string& host_path, Access access, int& handle
     return CloseKeepingErrno(fd, EACCES);
   }
   if (access == Access::DryReadWrite) {
-    if (int error = WriteRefusal(host_path, fd); error != 0) return CloseKeepingErrno(fd, error);
+    if (int error = WriteRefusal(directory, name, fd); error != 0) {
+      return CloseKeepingErrno(fd, error);
+    }
   }
   if (int error = LockWholeFile(fd, access); error != 0) {
     return CloseKeepingErrno(fd, error);
   }
   handle = fd;
+  facts = FactsOf(info);
   return 0;
 }
 
@@ -338,8 +364,9 @@ int PosixPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std:
   return error;
 }
 
-void PosixPlatform::AdviseWillNeed(const std::string& host_path, std::int64_t length) {
-  int fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+void PosixPlatform::AdviseWillNeed(int directory, const std::string& name, std::int64_t length) {
+  int fd = openat(AtDirectory(directory), name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return;
   struct stat info = {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
@@ -402,7 +429,7 @@ int PosixPlatform::OpenJournal(const std::string& host_path, int& handle) {
          errno == EINTR) {
   }
   if (fd < 0) return errno;
-  while (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  while (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return CloseKeepingErrno(fd, errno);
   }
   handle = fd;
@@ -435,6 +462,14 @@ int PosixPlatform::SetModifyTime(int handle, std::int64_t seconds, std::int64_t 
                               {static_cast<time_t>(seconds), static_cast<long>(nanos)}};
   return futimens(handle, times) == 0 ? 0 : errno;
 }
+
+std::optional<ErrorNumber> PosixPlatform::ErrorNumberOf(int host_error, HostCall call) {
+  return PosixErrorNumber(host_error, call);
+}
+
+std::string PosixPlatform::ErrorWords(int host_error) { return PosixErrorWords(host_error); }
+
+HostErrorKind PosixPlatform::KindOf(int host_error) { return PosixErrorKind(host_error); }
 
 LocalDate PosixPlatform::Today() {
   std::time_t now = std::time(nullptr);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/dos_stamp.h"
-#include "platform/host_errno.h"
+#include "platform/windows_host_errors.h"
 
 namespace vestralo {
 
@@ -26,69 +26,9 @@ BOOL WINAPI OnBreak(DWORD event) {
   return TRUE;
 }
 
-// The Win32 error codes are the DOS extended errors' family; each is given as the errno of the
-// same meaning, which the files layer's table turns into the error number.
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return ENOENT;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-    case ERROR_NO_SYSTEM_RESOURCES:
-      return ENOMEM;
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_UNIT:
-    case ERROR_DEV_NOT_EXIST:
-      return ENODEV;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_NOT_READY:
-      return ENOMEDIUM;
-    case ERROR_WRONG_DISK:
-    case ERROR_UNRECOGNIZED_MEDIA:
-      return EMEDIUMTYPE;
-    case ERROR_CRC:
-    case ERROR_SEEK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_UNEXP_NET_ERR:
-      return EIO;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EWOULDBLOCK;
-    case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return ENOSPC;
-    case ERROR_FILE_TOO_LARGE:
-      return EFBIG;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return EPIPE;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_CANT_ACCESS_FILE:
-    case ERROR_CANT_RESOLVE_FILENAME:
-      return ELOOP;
-    default:
-      return EACCES;
-  }
-}
+int LastError() { return static_cast<int>(GetLastError()); }
 
-int LastErrno() { return ErrnoOf(GetLastError()); }
-
-int ErrnoOfStatus(NTSTATUS status) { return ErrnoOf(RtlNtStatusToDosError(status)); }
+int ErrorOfStatus(NTSTATUS status) { return static_cast<int>(RtlNtStatusToDosError(status)); }
 
 std::wstring WideOf(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -104,13 +44,13 @@ bool IsConsole(HANDLE handle) {
   return GetConsoleMode(handle, &mode) != 0;
 }
 
-// Writes all the bytes to a handle that is not a console, unchanged. Returns 0 or an errno.
+// Writes all the bytes to a handle that is not a console, unchanged. Returns 0 or a Win32 error.
 int WriteAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    if (!WriteFile(handle, bytes.data(), size, &written, nullptr)) return LastErrno();
-    if (written == 0) return EIO;
+    if (!WriteFile(handle, bytes.data(), size, &written, nullptr)) return LastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
   return 0;
@@ -123,8 +63,8 @@ int WriteToConsole(HANDLE console, std::string_view utf8) {
   while (!rest.empty()) {
     DWORD written = 0;
     DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
-    if (!WriteConsoleW(console, rest.data(), size, &written, nullptr)) return LastErrno();
-    if (written == 0) return EIO;
+    if (!WriteConsoleW(console, rest.data(), size, &written, nullptr)) return LastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
     rest.remove_prefix(written);
   }
   return 0;
@@ -250,9 +190,8 @@ void PrepareProcess() {
 }
 
 WindowsPlatform::~WindowsPlatform() {
-  for (auto& [path, held] : held_) CloseHandle(held.handle);
-  for (NativeHandle file : handles_) {
-    if (file != nullptr) CloseHandle(file);
+  for (const Slot& slot : slots_) {
+    if (slot.handle != nullptr) CloseHandle(slot.handle);
   }
 }
 
@@ -327,7 +266,7 @@ std::size_t WindowsPlatform::SpareHandles() {
 std::string WindowsPlatform::WorkingDirectory(int& error) {
   std::wstring rest;
   if (!CurrentDirectory(root_, rest)) {
-    error = LastErrno();
+    error = LastError();
     return {};
   }
   error = 0;
@@ -360,24 +299,31 @@ std::wstring WindowsPlatform::FullPath(std::string_view host_path) {
 
 int WindowsPlatform::EnterDirectory(const std::string& host_path) {
   // The current directory takes no long-path form: the full path as it stands.
-  if (!SetCurrentDirectoryW(FullPath(host_path).c_str())) return LastErrno();
+  if (!SetCurrentDirectoryW(FullPath(host_path).c_str())) return LastError();
   root_.clear();  // the drive may be another now
   return 0;
 }
 
-int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<DirEntry>& entries) {
-  entries.clear();
+int WindowsPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   // Held without delete sharing: while the run works in the directory, it stays the one listed.
-  OwnedHandle directory = Owned(CreateFileW(WindowsPath(host_path).c_str(),
-                                            FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!directory) return LastErrno();
+  HANDLE directory =
+      CreateFileW(WindowsPath(host_path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return LastError();
+  handle = Adopt(directory);
+  return 0;
+}
+
+int WindowsPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) {
+  entries.clear();
+  NativeHandle listed = Native(directory);
+  if (listed == nullptr) return ERROR_INVALID_HANDLE;
   std::unordered_map<std::string, std::wstring> long_names;
   listing_buffer_.resize(std::size_t{64} * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   for (;;) {
-    if (!GetFileInformationByHandleEx(directory.get(), kind, listing_buffer_.data(),
+    if (!GetFileInformationByHandleEx(listed, kind, listing_buffer_.data(),
                                       static_cast<DWORD>(listing_buffer_.size()))) {
       DWORD error = GetLastError();
       // A directory with no entry at all (a drive's empty root has not even "." and "..")
@@ -386,7 +332,7 @@ int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<Dir
           (error == ERROR_FILE_NOT_FOUND && kind == FileIdBothDirectoryRestartInfo)) {
         break;
       }
-      return ErrnoOf(error);
+      return static_cast<int>(error);
     }
     kind = FileIdBothDirectoryInfo;
     for (std::size_t offset = 0;;) {
@@ -411,9 +357,7 @@ int WindowsPlatform::ListDirectory(const std::string& host_path, std::vector<Dir
       offset += info->NextEntryOffset;
     }
   }
-  auto [place, added] = held_.try_emplace(host_path, HeldDirectory{});
-  if (!added) CloseHandle(place->second.handle);
-  place->second = {directory.release(), std::move(long_names)};
+  slots_[static_cast<std::size_t>(directory)].long_names = std::move(long_names);
   return 0;
 }
 
@@ -422,94 +366,102 @@ bool WindowsPlatform::IsDirectory(const std::string& host_path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-int WindowsPlatform::LookUp(const std::string& host_path) {
-  return GetFileAttributesW(WindowsPath(host_path).c_str()) != INVALID_FILE_ATTRIBUTES
-             ? 0
-             : LastErrno();
+int WindowsPlatform::LookUp(int directory, const std::string& name) {
+  NativeHandle found = nullptr;
+  int error = OpenEntry(directory, name, FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, found);
+  if (error == 0) CloseHandle(found);
+  return error;
 }
 
-int WindowsPlatform::OpenFile(const std::string& host_path, std::uint32_t access,
-                              std::uint32_t share, NativeHandle& file) {
-  std::size_t slash = host_path.rfind('/');
-  auto held = slash == std::string::npos
-                  ? held_.end()
-                  : held_.find(slash == 0 ? std::string("/") : host_path.substr(0, slash));
-  if (held == held_.end()) {
-    file = CreateFileW(WindowsPath(host_path).c_str(), access, share, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+int WindowsPlatform::OpenEntry(int directory, const std::string& name, std::uint32_t access,
+                               std::uint32_t share, std::uint32_t options, NativeHandle& file) {
+  if (directory == kWorkingDirectory) {
+    DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT |
+                  ((options & FILE_NON_DIRECTORY_FILE) != 0 ? 0 : FILE_FLAG_BACKUP_SEMANTICS);
+    file = CreateFileW(WindowsPath(name).c_str(), access, share, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
     if (file == INVALID_HANDLE_VALUE) {
       file = nullptr;
-      return LastErrno();
+      return LastError();
     }
     return 0;
   }
+  NativeHandle listed = Native(directory);
+  if (listed == nullptr) return ERROR_INVALID_HANDLE;
   // Relative to the directory that the search listed, by the entry's long name: a directory
   // swapped in on the path since then is never reached.
-  std::string name = host_path.substr(slash + 1);
-  auto known = held->second.long_names.find(name);
-  std::wstring long_name = known != held->second.long_names.end() ? known->second : WideOf(name);
+  const Slot& slot = slots_[static_cast<std::size_t>(directory)];
+  auto known = slot.long_names.find(name);
+  std::wstring long_name = known != slot.long_names.end() ? known->second : WideOf(name);
   UNICODE_STRING object_name = {};
   object_name.Buffer = long_name.data();
   object_name.Length = static_cast<USHORT>(long_name.size() * sizeof(WCHAR));
   object_name.MaximumLength = object_name.Length;
   OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, held->second.handle,
-                             nullptr);
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, listed, nullptr);
   IO_STATUS_BLOCK status_block = {};
-  NTSTATUS status = NtCreateFile(
-      &file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status_block, nullptr, 0,
-      share, FILE_OPEN,
-      FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+  NTSTATUS status =
+      NtCreateFile(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status_block,
+                   nullptr, 0, share, FILE_OPEN,
+                   options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
   if (!NT_SUCCESS(status)) {
     file = nullptr;
-    return ErrnoOfStatus(status);
+    return ErrorOfStatus(status);
   }
   return 0;
 }
 
-int WindowsPlatform::Adopt(NativeHandle file) {
-  auto free_slot = std::find(handles_.begin(), handles_.end(), nullptr);
-  if (free_slot != handles_.end()) {
-    *free_slot = file;
-    return static_cast<int>(free_slot - handles_.begin());
-  }
-  handles_.push_back(file);
-  return static_cast<int>(handles_.size() - 1);
+int WindowsPlatform::Adopt(NativeHandle handle) {
+  auto free_slot = std::find_if(slots_.begin(), slots_.end(),
+                                [](const Slot& slot) { return slot.handle == nullptr; });
+  if (free_slot == slots_.end()) free_slot = slots_.insert(slots_.end(), Slot{});
+  free_slot->handle = handle;
+  free_slot->long_names.clear();
+  return static_cast<int>(free_slot - slots_.begin());
 }
 
 WindowsPlatform::NativeHandle WindowsPlatform::Native(int handle) const {
-  if (handle < 0 || static_cast<std::size_t>(handle) >= handles_.size()) return nullptr;
-  return handles_[static_cast<std::size_t>(handle)];
+  if (handle < 0 || static_cast<std::size_t>(handle) >= slots_.size()) return nullptr;
+  return slots_[static_cast<std::size_t>(handle)].handle;
 }
 
-int WindowsPlatform::Open(const std::string& host_path, Access access, int& handle) {
+int WindowsPlatform::Open(int directory, const std::string& name, Access access, int& handle,
+                          FileFacts& facts) {
   constexpr DWORD kRead = FILE_GENERIC_READ;
   constexpr DWORD kReadWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
   NativeHandle opened = nullptr;
   if (access == Access::DryReadWrite) {
     // Refused wherever a read-write open would be, because it is one, closed again before
     // anything is written; the handle kept only reads.
-    if (int error = OpenFile(host_path, kReadWrite, 0, opened)) return error;
+    if (int error = OpenEntry(directory, name, kReadWrite, 0, FILE_NON_DIRECTORY_FILE, opened)) {
+      return error;
+    }
     CloseHandle(opened);
   }
   // The share modes are the locks: a reading handle lets others read, a writing one shares
   // nothing, and a dry run's stands for a writing one.
-  if (int error = OpenFile(host_path, access == Access::ReadWrite ? kReadWrite : kRead,
-                           access == Access::ReadOnly ? FILE_SHARE_READ : 0, opened)) {
+  if (int error = OpenEntry(directory, name, access == Access::ReadWrite ? kReadWrite : kRead,
+                            access == Access::ReadOnly ? FILE_SHARE_READ : 0,
+                            FILE_NON_DIRECTORY_FILE, opened)) {
     return error;
   }
   OwnedHandle file(opened);
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(file.get(), &info)) return LastErrno();
+  if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
   // A reparse point (a link or a junction) is never followed, and only a file on a disk is an
   // ordinary file.
-  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
       GetFileType(file.get()) != FILE_TYPE_DISK) {
-    return EACCES;
+    return ERROR_ACCESS_DENIED;
   }
+  // Windows refuses the write access itself; a host that maps the attribute onto permissions
+  // lets a privileged user past them.
   if (access != Access::ReadOnly && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return EACCES;
+    return ERROR_ACCESS_DENIED;
   }
+  facts = FactsOf(info);
   handle = Adopt(file.release());
   return 0;
 }
@@ -527,7 +479,7 @@ int WindowsPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int
     if (!ReadFile(Native(handle), buffer.data() + moved, size, &got, &position)) {
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      return ErrnoOf(error);
+      return static_cast<int>(error);
     }
     if (got == 0) break;
     moved += got;
@@ -543,7 +495,7 @@ int WindowsPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, st
   return ReadAt(handle, buffer, offset, moved);
 }
 
-void WindowsPlatform::AdviseWillNeed(const std::string&, std::int64_t) {
+void WindowsPlatform::AdviseWillNeed(int, const std::string&, std::int64_t) {
   // Never asked for, since no read reports a wait; Windows has no advice call for a file that
   // is not open.
 }
@@ -559,7 +511,7 @@ int WindowsPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, st
     DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - moved, 1U << 30));
     DWORD put = 0;
     if (!WriteFile(Native(handle), bytes.data() + moved, size, &put, &position)) {
-      return LastErrno();
+      return LastError();
     }
     if (put == 0) break;
     moved += put;
@@ -571,9 +523,9 @@ int WindowsPlatform::FileStamp(int handle, DosStamp& stamp) {
   FILETIME written = {};
   FILETIME local = {};
   SYSTEMTIME time = {};
-  if (!GetFileTime(Native(handle), nullptr, nullptr, &written)) return LastErrno();
+  if (!GetFileTime(Native(handle), nullptr, nullptr, &written)) return LastError();
   if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &time)) {
-    return EOVERFLOW;
+    return ERROR_ARITHMETIC_OVERFLOW;
   }
   stamp = DosStampOfLocalTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
                               time.wSecond);
@@ -582,14 +534,14 @@ int WindowsPlatform::FileStamp(int handle, DosStamp& stamp) {
 
 int WindowsPlatform::Close(int handle) {
   NativeHandle file = Native(handle);
-  if (file == nullptr) return EBADF;
-  handles_[static_cast<std::size_t>(handle)] = nullptr;
-  return CloseHandle(file) ? 0 : LastErrno();
+  if (file == nullptr) return ERROR_INVALID_HANDLE;
+  slots_[static_cast<std::size_t>(handle)] = {};
+  return CloseHandle(file) ? 0 : LastError();
 }
 
 int WindowsPlatform::Facts(int handle, FileFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(Native(handle), &info)) return LastErrno();
+  if (!GetFileInformationByHandle(Native(handle), &info)) return LastError();
   facts = FactsOf(info);
   return 0;
 }
@@ -599,9 +551,9 @@ int WindowsPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts)
       CreateFileW(WindowsPath(host_path).c_str(), FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return LastErrno();
+  if (!file) return LastError();
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(file.get(), &info)) return LastErrno();
+  if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
   facts = FactsOf(info);
   return 0;
 }
@@ -656,17 +608,17 @@ int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle) {
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return EISDIR;
+      return kErrorDirectoryNotSupported;
     }
-    return ErrnoOf(error);
+    return static_cast<int>(error);
   }
   OwnedHandle file(opened);
   BY_HANDLE_FILE_INFORMATION info = {};
-  if (!GetFileInformationByHandle(file.get(), &info)) return LastErrno();
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return ELOOP;
+  if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
   // Windows refuses the write access itself; a host that maps the attribute onto permissions
   // lets a privileged user past them.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
   handle = Adopt(file.release());
   return 0;
 }
@@ -679,11 +631,11 @@ int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
     at_end.OffsetHigh = 0xFFFFFFFF;
     DWORD put = 0;
     DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    if (!WriteFile(Native(handle), bytes.data(), size, &put, &at_end)) return LastErrno();
-    if (put == 0) return ENOSPC;
+    if (!WriteFile(Native(handle), bytes.data(), size, &put, &at_end)) return LastError();
+    if (put == 0) return ERROR_HANDLE_DISK_FULL;
     bytes.remove_prefix(put);
   }
-  return FlushFileBuffers(Native(handle)) ? 0 : LastErrno();
+  return FlushFileBuffers(Native(handle)) ? 0 : LastError();
 }
 
 int WindowsPlatform::Truncate(int handle, std::int64_t size) {
@@ -691,15 +643,23 @@ int WindowsPlatform::Truncate(int handle, std::int64_t size) {
   end.EndOfFile.QuadPart = size;
   return SetFileInformationByHandle(Native(handle), FileEndOfFileInfo, &end, sizeof(end))
              ? 0
-             : LastErrno();
+             : LastError();
 }
 
 int WindowsPlatform::SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) {
   std::uint64_t ticks =
       static_cast<std::uint64_t>(seconds * kTicksPerSecond + nanos / 100 + kUnixEpoch);
   FILETIME written = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  return SetFileTime(Native(handle), nullptr, nullptr, &written) ? 0 : LastErrno();
+  return SetFileTime(Native(handle), nullptr, nullptr, &written) ? 0 : LastError();
 }
+
+std::optional<ErrorNumber> WindowsPlatform::ErrorNumberOf(int host_error, HostCall call) {
+  return WindowsErrorNumber(host_error, call);
+}
+
+std::string WindowsPlatform::ErrorWords(int host_error) { return WindowsErrorWords(host_error); }
+
+HostErrorKind WindowsPlatform::KindOf(int host_error) { return WindowsErrorKind(host_error); }
 
 LocalDate WindowsPlatform::Today() {
   SYSTEMTIME now = {};

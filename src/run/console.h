@@ -34,7 +34,7 @@ class Console {
   void DirectLineEnd();
   /// Hands all held output to standard output.
   void Flush();
-  /// The errno of the first write to standard output that lost output, 0 while none did.
+  /// The host error of the first write to standard output that lost output, 0 while none did.
   int lost_error() const { return lost_error_; }
 
  private:

@@ -1,6 +1,5 @@
 #include "run/program_main.h"
 
-#include <cstring>
 #include <optional>
 #include <string>
 
@@ -30,8 +29,8 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
     if (directory.empty()) continue;
     if (int error = platform.EnterDirectory(directory); error != 0) {
       platform.WriteStderr(UserMessage(
-          directory, "cannot enter the directory: " + std::string(std::strerror(error)) +
-                         " (see vestralo --help)"));
+          directory,
+          "cannot enter the directory: " + platform.ErrorWords(error) + " (see vestralo --help)"));
       return 2;
     }
   }

@@ -1,7 +1,6 @@
 #include "run/run_control.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -69,8 +68,7 @@ int RunControl::Finish() {
   }
   console_.Flush();
   if (int lost = console_.lost_error()) {
-    Tell({},
-         "the report could not be written to standard output: " + std::string(std::strerror(lost)));
+    Tell({}, "the report could not be written to standard output: " + platform_.ErrorWords(lost));
   }
   return exit_code_;
 }

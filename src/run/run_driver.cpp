@@ -1,8 +1,6 @@
 #include "run/run_driver.h"
 
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -35,12 +33,13 @@ const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpa
 
 // The search passes over a directory that it cannot list, and the run ends normally; the user
 // still learns why nothing was checked.
-void SayUnlisted(RunControl& control, const DirectorySearch& search) {
+void SayUnlisted(RunControl& control, Platform& platform, const DirectorySearch& search) {
   const DirectorySearch::Unlisted& unlisted = search.unlisted();
   if (unlisted.error == 0) return;
-  std::string why = unlisted.error == ENOENT || unlisted.error == ENOTDIR
+  HostErrorKind kind = platform.KindOf(unlisted.error);
+  std::string why = kind == HostErrorKind::Missing || kind == HostErrorKind::NotADirectory
                         ? "no such directory"
-                        : std::string(std::strerror(unlisted.error));
+                        : platform.ErrorWords(unlisted.error);
   control.Tell(unlisted.host_path, why + "; no file was checked");
 }
 
@@ -81,21 +80,33 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     run.Print(" Checking ", Ending::SameLine);
     run.Print(pattern, Ending::LineEnd);
   }
-  DirectorySearch& search = run.FileCall().search;
-  FoundFile file = search.FirstName(pattern);
-  SayUnlisted(control, search);
+  FileServices& files = run.FileCall();
+  FoundFile file = files.search.FirstName(pattern);
+  SayUnlisted(control, files.platform, files.search);
+  files.read_ahead.Start(files.search.listing());
 
   std::vector<std::uint8_t> sample;
-  for (;;) {
+  for (std::size_t turn = 0;; ++turn) {
     if (file.name.empty()) {
       run.Print("", Ending::LineEnd);
       run.Print("have fun", Ending::LineEnd);
       control.EndRun();
     }
-    if (journal == nullptr || !journal->Holds(run.FileCall().resolver, file)) {
+    files.read_ahead.Turn(turn);
+    bool is_journal = false;
+    if (journal != nullptr) {
+      run.CheckBreak();  // the journal's check is a file call, and a break comes before it
+      is_journal = journal->Holds(file);
+    }
+    if (!is_journal) {
       run.Print("", Ending::LineEnd);
       if (age_filter.AgeTest(run, file, date_buffer))
         CheckFile(run, file, options, journal, sample);
+    }
+    // Once a read has had to wait for the device, the files ahead are asked for early.
+    if (files.channels.TakeWait()) {
+      files.read_ahead.NoteWait();
+      files.channels.StopAskingForWaits();
     }
     file = run.FileCall().search.NextName();
   }

@@ -1,8 +1,5 @@
 #include "run/undo_run.h"
 
-#include <cerrno>
-#include <system_error>
-
 #include "fax/journal.h"
 #include "fax/undo.h"
 #include "run/console.h"
@@ -13,22 +10,22 @@ namespace vestralo {
 
 namespace {
 
-std::string RefusalText(int error) {
-  switch (error) {
-    case ENOENT:
+std::string RefusalText(Platform& platform, int error) {
+  switch (platform.KindOf(error)) {
+    case HostErrorKind::Missing:
       return "is missing";
-    case EACCES:
+    case HostErrorKind::AccessRefused:
       return "is read-only or not a regular file";
-    case EWOULDBLOCK:
+    case HostErrorKind::Locked:
       return "is locked by another process";
-    case ELOOP:
+    case HostErrorKind::IsALink:
       return "is a symbolic link";
     default:
-      return "cannot be put back: " + std::generic_category().message(error);
+      return "cannot be put back: " + platform.ErrorWords(error);
   }
 }
 
-std::string OutcomeText(const UndoResult& result, bool dry_run) {
+std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_run) {
   switch (result.outcome) {
     case UndoOutcome::Restored:
       return dry_run ? "would be restored" : "restored";
@@ -41,7 +38,7 @@ std::string OutcomeText(const UndoResult& result, bool dry_run) {
     case UndoOutcome::Refused:
       break;
   }
-  return "left alone (" + RefusalText(result.error) + ")";
+  return "left alone (" + RefusalText(platform, result.error) + ")";
 }
 
 }  // namespace
@@ -74,14 +71,14 @@ int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
     }
     UndoResult result = UndoEntry(platform, *entry, dry_run);
     std::string path = EscapePath(entry->host_path);
-    console.PrintText(OutcomeText(result, dry_run) + ": " + path, Ending::LineEnd);
+    console.PrintText(OutcomeText(platform, result, dry_run) + ": " + path, Ending::LineEnd);
     if (result.outcome == UndoOutcome::Restored) {
       ++restored;
     } else if (result.outcome == UndoOutcome::AlreadyUndone) {
       ++already;
     } else {
       ++left;
-      tell(path, OutcomeText(result, false));
+      tell(path, OutcomeText(platform, result, false));
     }
   }
   console.PrintText(std::to_string(restored) + (dry_run ? " would be restored, " : " restored, ") +

@@ -67,9 +67,10 @@ class CountingPlatform : public PosixPlatform {
     error = 0;
     return working_directory_;
   }
-  int Open(const std::string& host_path, Access access, int& handle) override {
+  int Open(int directory, const std::string& name, Access access, int& handle,
+           FileFacts& facts) override {
     allocations_at_open.push_back(g_allocations.load(std::memory_order_relaxed));
-    return PosixPlatform::Open(host_path, access, handle);
+    return PosixPlatform::Open(directory, name, access, handle, facts);
   }
   int ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                    std::size_t& moved, bool& waited) override {
@@ -77,9 +78,9 @@ class CountingPlatform : public PosixPlatform {
     waited = waited || !cached_;
     return error;
   }
-  void AdviseWillNeed(const std::string& host_path, std::int64_t length) override {
+  void AdviseWillNeed(int directory, const std::string& name, std::int64_t length) override {
     ++advised;
-    PosixPlatform::AdviseWillNeed(host_path, length);
+    PosixPlatform::AdviseWillNeed(directory, name, length);
   }
 
  private:

@@ -23,7 +23,11 @@ using vestralo::fuzz::FuzzPlatform;
 class EmptyPlatform : public FuzzPlatform {
  public:
   EmptyPlatform() : FuzzPlatform("/fuzz/work") {}
-  int ListDirectory(const std::string&, std::vector<vestralo::DirEntry>& entries) override {
+  int OpenDirectory(const std::string&, int& handle) override {
+    handle = -1;
+    return 0;
+  }
+  int ListDirectory(int, std::vector<vestralo::DirEntry>& entries) override {
     entries.clear();
     return 0;
   }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -41,6 +42,14 @@ std::vector<std::string> Components(const std::string& directory) {
 bool StartsTheEnd(const SystemCall& call) {
   return call.number == SYS_exit_group || call.number == SYS_exit || call.number == SYS_clone ||
          call.number == SYS_clone3;
+}
+
+std::string MemoryText(pid_t pid, std::uint64_t address) {
+  std::ifstream memory("/proc/" + std::to_string(pid) + "/mem", std::ios::binary);
+  memory.seekg(static_cast<std::streamoff>(address));
+  std::string text;
+  for (char c; memory.get(c) && c != '\0';) text += c;
+  return text;
 }
 
 std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overrides) {

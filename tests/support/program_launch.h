@@ -45,6 +45,10 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overr
 /// there at the latest.
 bool StartsTheEnd(const SystemCall& call);
 
+/// The NUL-terminated text at the address of a stopped program's memory, such as the path that
+/// a system call is given.
+std::string MemoryText(pid_t pid, std::uint64_t address);
+
 /// A variable of the test process's own environment set for the life of this, as a caller
 /// might have set it before running the tests.
 class InheritedVariable {

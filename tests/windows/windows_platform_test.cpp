@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <cerrno>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "platform/windows_host_errors.h"
 
 namespace vestralo {
 namespace {
@@ -38,6 +40,8 @@ class WindowsPlatformTest : public testing::Test {
     int error = 0;
     host_directory_ = platform_.WorkingDirectory(error);
     ASSERT_EQ(error, 0);
+    ASSERT_EQ(platform_.OpenDirectory(host_directory_, directory_handle_), 0);
+    open_.push_back(directory_handle_);
   }
 
   void TearDown() override {
@@ -77,8 +81,10 @@ class WindowsPlatformTest : public testing::Test {
 
   std::string Host(const std::string& name) const { return host_directory_ + "/" + name; }
 
+  // Opens the entry of the test's directory, relative to its handle, as the search does.
   int Open(const std::string& name, Access access, int& handle) {
-    int error = platform_.Open(Host(name), access, handle);
+    FileFacts facts;
+    int error = platform_.Open(directory_handle_, name, access, handle, facts);
     if (error == 0) open_.push_back(handle);
     return error;
   }
@@ -102,6 +108,7 @@ class WindowsPlatformTest : public testing::Test {
   wchar_t saved_[MAX_PATH] = {};
   std::wstring directory_;
   std::string host_directory_;
+  int directory_handle_ = -1;
   std::vector<int> open_;
 };
 
@@ -117,7 +124,7 @@ struct ShareCase {
   const char* name;
   Access first;
   Access second;
-  int error;  // of the second open, while the first is held
+  DWORD error;  // of the second open, while the first is held
 };
 
 // A reading handle lets others read; a writing one, and a dry run's that stands for it, share
@@ -125,18 +132,18 @@ struct ShareCase {
 TEST_F(WindowsPlatformTest, ShareModesAreTheLocks) {
   const ShareCase cases[] = {
       {"two readers", Access::ReadOnly, Access::ReadOnly, 0},
-      {"reader then writer", Access::ReadOnly, Access::ReadWrite, EWOULDBLOCK},
-      {"writer then reader", Access::ReadWrite, Access::ReadOnly, EWOULDBLOCK},
-      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, EWOULDBLOCK},
-      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, EWOULDBLOCK},
-      {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, EWOULDBLOCK},
+      {"reader then writer", Access::ReadOnly, Access::ReadWrite, ERROR_SHARING_VIOLATION},
+      {"writer then reader", Access::ReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
+      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
+      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
+      {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
   };
   Write(L"SHARED.FAX", "bytes");
   for (const ShareCase& c : cases) {
     int first = -1;
     int second = -1;
     ASSERT_EQ(Open("SHARED.FAX", c.first, first), 0) << c.name;
-    EXPECT_EQ(Open("SHARED.FAX", c.second, second), c.error) << c.name;
+    EXPECT_EQ(Open("SHARED.FAX", c.second, second), static_cast<int>(c.error)) << c.name;
     if (c.error == 0) Close(second);
     Close(first);
   }
@@ -146,8 +153,8 @@ TEST_F(WindowsPlatformTest, TheReadOnlyAttributeRefusesAWritingOpen) {
   Write(L"LOCKED.FAX", "bytes");
   ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.FAX").c_str(), FILE_ATTRIBUTE_READONLY));
   int handle = -1;
-  EXPECT_EQ(Open("LOCKED.FAX", Access::ReadWrite, handle), EACCES);
-  EXPECT_EQ(Open("LOCKED.FAX", Access::DryReadWrite, handle), EACCES);
+  EXPECT_EQ(Open("LOCKED.FAX", Access::ReadWrite, handle), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open("LOCKED.FAX", Access::DryReadWrite, handle), ERROR_ACCESS_DENIED);
   ASSERT_EQ(Open("LOCKED.FAX", Access::ReadOnly, handle), 0);
   EXPECT_EQ(ReadAll(handle), "bytes");
 }
@@ -156,7 +163,7 @@ TEST_F(WindowsPlatformTest, NoOpenCreatesAFileOrOpensADirectory) {
   ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\SUB.FAX").c_str(), nullptr));
   for (Access access : {Access::ReadOnly, Access::ReadWrite, Access::DryReadWrite}) {
     int handle = -1;
-    EXPECT_EQ(Open("NONE.FAX", access, handle), ENOENT);
+    EXPECT_EQ(Open("NONE.FAX", access, handle), ERROR_FILE_NOT_FOUND);
     EXPECT_NE(Open("SUB.FAX", access, handle), 0);
   }
   EXPECT_EQ(GetFileAttributesW((directory_ + L"\\NONE.FAX").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -180,7 +187,7 @@ TEST_F(WindowsPlatformTest, TheListingGivesEachEntryItsEightThreeName) {
   ASSERT_NE(short_name, L"Long file name.fax");
 
   std::vector<DirEntry> entries;
-  ASSERT_EQ(platform_.ListDirectory(host_directory_, entries), 0);
+  ASSERT_EQ(platform_.ListDirectory(directory_handle_, entries), 0);
   std::map<std::string, bool> listed;
   for (const DirEntry& entry : entries) listed[entry.name] = entry.regular;
   std::string short_utf8(short_name.begin(), short_name.end());
@@ -202,9 +209,11 @@ TEST_F(WindowsPlatformTest, TheListingGivesEachEntryItsEightThreeName) {
 TEST_F(WindowsPlatformTest, TheListedDirectoryCannotBeRenamed) {
   std::wstring inner = directory_ + L"\\IN";
   ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
-  std::vector<DirEntry> entries;
-  ASSERT_EQ(platform_.ListDirectory(host_directory_ + "/IN", entries), 0);
+  int held = -1;
+  ASSERT_EQ(platform_.OpenDirectory(host_directory_ + "/IN", held), 0);
   EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+  platform_.Close(held);
+  EXPECT_TRUE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
 }
 
 TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
@@ -269,7 +278,7 @@ TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
   ASSERT_EQ(platform_.OpenJournal(path, journal), 0);
   open_.push_back(journal);
   int second = -1;
-  EXPECT_EQ(platform_.OpenJournal(path, second), EWOULDBLOCK);
+  EXPECT_EQ(platform_.OpenJournal(path, second), ERROR_SHARING_VIOLATION);
   ASSERT_EQ(platform_.AppendDurably(journal, "one\n"), 0);
   ASSERT_EQ(platform_.AppendDurably(journal, "two\n"), 0);
   EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
@@ -290,11 +299,13 @@ TEST_F(WindowsPlatformTest, AJournalThatCannotBeWrittenIsRefused) {
   ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
   const struct {
     const char* name;
-    int error;
-  } cases[] = {{"DIR", EISDIR}, {"LOCKED.TXT", EACCES}, {"NO/SUCH/DIR/J.TXT", ENOENT}};
+    DWORD error;
+  } cases[] = {{"DIR", kErrorDirectoryNotSupported},
+               {"LOCKED.TXT", ERROR_ACCESS_DENIED},
+               {"NO/SUCH/DIR/J.TXT", ERROR_PATH_NOT_FOUND}};
   for (const auto& c : cases) {
     int handle = -1;
-    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle), c.error) << c.name;
+    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle), static_cast<int>(c.error)) << c.name;
   }
 }
 
@@ -310,6 +321,51 @@ TEST_F(WindowsPlatformTest, AWritingOpenWritesAtTheOffset) {
   std::uint8_t past_end[4];
   ASSERT_EQ(platform_.ReadAt(handle, past_end, 16, moved), 0);
   EXPECT_EQ(moved, 2U);
+}
+
+// The Win32 errors are the DOS extended errors' family: each keeps its meaning in the call it
+// fails, and the kinds that callers treat apart are told.
+TEST(WindowsHostErrorsTest, EachErrorKeepsItsDosMeaning) {
+  WindowsPlatform platform;
+  const struct {
+    DWORD error;
+    HostCall call;
+    std::optional<ErrorNumber> number;
+  } numbers[] = {
+      {ERROR_SHARING_VIOLATION, HostCall::Open, ErrorNumber::PermissionDenied},
+      {ERROR_LOCK_VIOLATION, HostCall::Read, ErrorNumber::PermissionDenied},
+      {ERROR_ACCESS_DENIED, HostCall::Open, ErrorNumber::PathFileAccessError},
+      {ERROR_FILE_NOT_FOUND, HostCall::Open, ErrorNumber::FileNotFound},
+      {ERROR_PATH_NOT_FOUND, HostCall::Open, ErrorNumber::FileNotFound},
+      {ERROR_NOT_READY, HostCall::List, ErrorNumber::DiskNotReady},
+      {ERROR_WRITE_PROTECT, HostCall::Write, ErrorNumber::PermissionDenied},
+      {ERROR_INVALID_DRIVE, HostCall::Open, ErrorNumber::DeviceUnavailable},
+      {ERROR_CRC, HostCall::Read, ErrorNumber::DeviceIoError},
+      {ERROR_DISK_FULL, HostCall::Write, ErrorNumber::DiskFull},
+      {ERROR_DISK_FULL, HostCall::Read, ErrorNumber::PathFileAccessError},
+      {ERROR_TOO_MANY_OPEN_FILES, HostCall::Open, ErrorNumber::TooManyFiles},
+      {ERROR_FILE_NOT_FOUND, HostCall::List, std::nullopt},
+      {ERROR_ACCESS_DENIED, HostCall::DateTime, std::nullopt},
+  };
+  for (const auto& c : numbers) {
+    EXPECT_EQ(platform.ErrorNumberOf(static_cast<int>(c.error), c.call), c.number) << c.error;
+  }
+  const struct {
+    DWORD error;
+    HostErrorKind kind;
+  } kinds[] = {
+      {ERROR_FILE_NOT_FOUND, HostErrorKind::Missing},
+      {ERROR_PATH_NOT_FOUND, HostErrorKind::Missing},
+      {ERROR_DIRECTORY, HostErrorKind::NotADirectory},
+      {ERROR_SHARING_VIOLATION, HostErrorKind::Locked},
+      {kErrorStoppedOnSymlink, HostErrorKind::IsALink},
+      {kErrorDirectoryNotSupported, HostErrorKind::IsADirectory},
+      {ERROR_ACCESS_DENIED, HostErrorKind::AccessRefused},
+      {ERROR_DISK_FULL, HostErrorKind::Other},
+  };
+  for (const auto& c : kinds) EXPECT_EQ(platform.KindOf(static_cast<int>(c.error)), c.kind);
+  EXPECT_EQ(platform.ErrorWords(ERROR_FILE_NOT_FOUND).find('\n'), std::string::npos);
+  EXPECT_FALSE(platform.ErrorWords(ERROR_FILE_NOT_FOUND).empty());
 }
 
 // The command text reaches the run as the OEM code page's bytes; a character that the code

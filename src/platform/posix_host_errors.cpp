@@ -1,9 +1,9 @@
-#include "files/host_error.h"
+#include "platform/posix_host_errors.h"
 
 #include <array>
+#include <cerrno>
 #include <initializer_list>
-
-#include "platform/host_errno.h"
+#include <system_error>
 
 namespace vestralo {
 
@@ -54,12 +54,33 @@ constexpr std::array<Row, 20> kRows = {{
 
 }  // namespace
 
-std::optional<ErrorNumber> HostErrorNumber(int host_error, HostCall call) {
+std::optional<ErrorNumber> PosixErrorNumber(int host_error, HostCall call) {
   for (const Row& row : kRows) {
     if (row.host_error == host_error && (row.calls & Calls({call})) != 0) return row.number;
   }
   if (call == List || call == DateTime) return std::nullopt;
   return PathFileAccessError;
+}
+
+std::string PosixErrorWords(int host_error) { return std::generic_category().message(host_error); }
+
+HostErrorKind PosixErrorKind(int host_error) {
+  switch (host_error) {
+    case ENOENT:
+      return HostErrorKind::Missing;
+    case ENOTDIR:
+      return HostErrorKind::NotADirectory;
+    case EWOULDBLOCK:
+      return HostErrorKind::Locked;
+    case ELOOP:
+      return HostErrorKind::IsALink;
+    case EISDIR:
+      return HostErrorKind::IsADirectory;
+    case EACCES:
+      return HostErrorKind::AccessRefused;
+    default:
+      return HostErrorKind::Other;
+  }
 }
 
 }  // namespace vestralo
