@@ -328,8 +328,8 @@ TEST_F(WindowsPlatformTest, AWritingOpenWritesAtTheOffset) {
 TEST(WindowsHostErrorsTest, EachErrorKeepsItsDosMeaning) {
   WindowsPlatform platform;
   const struct {
-    DWORD error;
-    HostCall call;
+    DWORD error = 0;
+    HostCall call = HostCall::Open;
     std::optional<ErrorNumber> number;
   } numbers[] = {
       {ERROR_SHARING_VIOLATION, HostCall::Open, ErrorNumber::PermissionDenied},
@@ -351,8 +351,8 @@ TEST(WindowsHostErrorsTest, EachErrorKeepsItsDosMeaning) {
     EXPECT_EQ(platform.ErrorNumberOf(static_cast<int>(c.error), c.call), c.number) << c.error;
   }
   const struct {
-    DWORD error;
-    HostErrorKind kind;
+    DWORD error = 0;
+    HostErrorKind kind = HostErrorKind::Other;
   } kinds[] = {
       {ERROR_FILE_NOT_FOUND, HostErrorKind::Missing},
       {ERROR_PATH_NOT_FOUND, HostErrorKind::Missing},
