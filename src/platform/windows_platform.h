@@ -1,8 +1,7 @@
 // The host services on Windows: the only place, with its entry point, that includes the host's
 // headers. Host errors are Win32 error codes. Host paths are UTF-8; one that begins with a single
-// "/" lies on the current drive,
-// "/" being its root, as the files layer's one drive C: asks; any other is a Windows path as
-// the user gave it.
+// "/" lies on the current drive, "/" being its root, as the files layer's one drive C: asks; any
+// other is a Windows path as the user gave it.
 #pragma once
 
 #include <string>
