@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 
+#include "fax/today_date_text.h"
+#include "support/fault_platform.h"
 #include "support/program_launch.h"
 #include "support/program_run.h"
 
@@ -134,6 +136,34 @@ TEST_F(AgeLimit, DaysTextsThatCannotBeReadEndBeforeTheSummaryLine) {
     ProgramResult result = RunProgram({std::string("/D=") + days}, dir.path());
     EXPECT_EQ(result.out, BannerLines() + ErrorLine(code)) << days;
     EXPECT_EQ(result.exit_code, code);
+  }
+}
+
+// The text of today's date holds the full year: the age limit reads only its last two digits,
+// so a wrong century would show nowhere in a run.
+TEST(TodayDateText, MonthDayAndTheFullYear) {
+  class Dated : public FaultPlatform {
+   public:
+    Dated(std::string directory, LocalDate today)
+        : FaultPlatform(std::move(directory)), today_(today) {}
+    LocalDate Today() override { return today_; }
+
+   private:
+    LocalDate today_;
+  };
+  struct Case {
+    LocalDate today;
+    std::string text;
+  } cases[] = {
+      {{1980, 1, 1}, "01-01-1980"},   {{1999, 12, 31}, "12-31-1999"},
+      {{2000, 1, 1}, "01-01-2000"},   {{2000, 2, 29}, "02-29-2000"},
+      {{2026, 3, 15}, "03-15-2026"},  {{2079, 12, 31}, "12-31-2079"},
+      {{2099, 12, 31}, "12-31-2099"},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    Dated platform(dir.path(), c.today);
+    EXPECT_EQ(TodayDateText(platform), c.text) << c.text;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "base/run_error.h"
+#include "fax/header.h"
 #include "files/qualify_name.h"
 #include "support/fault_platform.h"
 #include "support/program_run.h"
@@ -19,7 +20,7 @@ namespace {
 
 class ByteChannelTest : public testing::Test {
  protected:
-  ByteChannelTest() : platform(dir.path()), channels(platform) {
+  ByteChannelTest() : platform(dir.path()), channels(platform, header::kSampledRange) {
     platform.OpenDirectory(dir.path(), directory);
   }
   ~ByteChannelTest() override { platform.Close(directory); }

@@ -268,6 +268,36 @@ std::vector<std::pair<std::string, Bytes>> DegenerateFiles(std::size_t n) {
   };
 }
 
+// A run keeps one checker from file to file. A page whose reading stops at its 64th good line
+// leaves a good line behind, which the 2-D lines at the start of the next sample must not be
+// read against: with no good line before them they are bad.
+TEST(CodingCheck, AKeptCheckerReadsEachSampleAfresh) {
+  BitWriter long_page;
+  long_page.Eol();
+  long_page.Put("1");
+  long_page.OneDimensionalLine({100}, 1728);
+  BitWriter only_two_d;
+  for (int i = 0; i < 100; ++i) {
+    long_page.Eol();
+    long_page.Put("0");
+    long_page.SameAsReference({100});
+    if (i >= 20) continue;
+    only_two_d.Eol();
+    only_two_d.Put("0");
+    only_two_d.SameAsReference({100});
+  }
+  long_page.Eol();
+  only_two_d.Eol();
+  const Bytes first = Join(Header(16), long_page.Bytes(BitOrder::MsbFirst));
+  const Bytes second = Join(Header(16), only_two_d.Bytes(BitOrder::MsbFirst));
+  ASSERT_STREQ(Name(CheckCoding(first)), Name(CodingCheck::Confirmed));
+  ASSERT_STREQ(Name(CheckCoding(second)), Name(CodingCheck::NoGroup3Data));
+  CodingChecker kept;
+  for (const Bytes* sample : {&first, &second, &first, &second}) {
+    EXPECT_STREQ(Name(kept.Check(*sample)), Name(CheckCoding(*sample)));
+  }
+}
+
 TEST(CodingCheck, ShortFilesAreNeverConfirmed) {
   for (std::size_t n = 0; n <= 100; ++n) {
     for (const auto& [what, bytes] : DegenerateFiles(n)) {
@@ -346,11 +376,19 @@ TEST(CodingCheckCorpus, EveryFileGetsItsAnswer) {
   const std::vector<CorpusEntry> entries = ReadManifest(CorpusDir());
   ASSERT_GE(entries.size(), 50U) << CorpusDir();
   int confirmed = 0;
+  // A run keeps one checker from file to file: nothing of a file may reach the next one's answer.
+  CodingChecker kept;
   for (const CorpusEntry& entry : entries) {
     const Bytes sample = Sample(CorpusDir() / entry.name);
     std::size_t start = 0;
     const CodingCheck check = CheckCoding(sample, &start);
     EXPECT_EQ(Name(check), entry.expect) << entry.name;
+    std::size_t kept_start = start + 1;
+    EXPECT_EQ(Name(kept.Check(sample, &kept_start)), entry.expect)
+        << entry.name << ", kept checker";
+    if (check != CodingCheck::TiffFile && check != CodingCheck::NoGroup3Data) {
+      EXPECT_EQ(kept_start, start) << entry.name << ", kept checker";
+    }
     const bool reading = check == CodingCheck::Confirmed || check == CodingCheck::DataInHeader ||
                          check == CodingCheck::OneDimensional;
     EXPECT_EQ(reading ? std::to_string(start) : "-", entry.start) << entry.name;

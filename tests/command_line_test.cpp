@@ -171,7 +171,7 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
        Report(" Checking SUB/HOLD/*.FAX", AdoptedBlock("C.FAX")),
        "",
        {"SUB/HOLD/C.FAX"}},
-      {{"/F=/H"}, 0, Report(" Checking /H", ""), "", {}},
+      {{"/F=/H"}, 0, Report(" Checking /H", ""), "vestralo: /: no file matches /H\n", {}},
       {{"/F=/HXQZ/*.FAX"},
        0,
        Report(" Checking /HXQZ/*.FAX", ""),
@@ -368,7 +368,10 @@ TEST(CommandLine, AnErrorThatEndsTheRunIsSaidOnStandardError) {
     std::string err;  // after "vestralo: "; DIR stands for the run's directory
   } cases[] = {
       {"a read-only file to adopt", {}, 75, "DIR/A.FAX: Path/File access error (error 75)"},
-      {"a bad pattern", {"/F=A+B.FAX"}, 64, "Bad file name (error 64)"},
+      {"a bad pattern",
+       {"/F=A+B.FAX"},
+       64,
+       "Bad file name (error 64): the pattern A+B.FAX cannot hold byte 2 ('+')"},
       {"another drive", {"/F=D:*.FAX"}, 68, "Device unavailable (error 68)"},
       {"a days text too large", {"/D=1E39"}, 6, "Overflow (error 6)"},
       {"a file where the directory should be",
@@ -387,6 +390,81 @@ TEST(CommandLine, AnErrorThatEndsTheRunIsSaidOnStandardError) {
     EXPECT_EQ(result.exit_code, c.code) << c.what;
     EXPECT_EQ(result.err, "vestralo: " + err + "\n") << c.what;
     EXPECT_EQ(dir.Read("A.FAX"), kToAdopt) << c.what;
+  }
+}
+
+// A run that checks no file says why on standard error, one line per cause; the report and the
+// exit code are those of the run without it.
+TEST(CommandLine, WhyNothingWasCheckedIsSaidOnStandardError) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> words;
+    std::string out;
+    int code;
+    std::string err;  // {dir} stands for the run's directory
+  } cases[] = {
+      {"a directory name longer than 8.3",
+       {"-n", "/F=faxarchive/*.fax"},
+       Report(" Checking FAXARCHIVE/*.FAX", ""),
+       0,
+       "vestralo: {dir}/FAXARCHI.VE: no such directory, as FAXARCHIVE is not an 8.3 name; to reach "
+       "it, run vestralo -C DIR; no file was checked\n"},
+      {"a long name under a directory that does not exist either",
+       {"/F=nope/faxarchive/*.fax"},
+       Report(" Checking NOPE/FAXARCHIVE/*.FAX", ""),
+       0,
+       "vestralo: {dir}/NOPE/FAXARCHI.VE: no such directory; no file was checked\n"},
+      {"the shell took the backslash of INBOX\\*.fax",
+       {"/F=INBOX*.fax"},
+       Report(" Checking INBOX*.FAX", ""),
+       0,
+       "vestralo: {dir}: no file matches INBOX*.FAX; INBOX is a directory here, so the shell "
+       "probably took away a backslash: quote the pattern, as in '/F=INBOX\\*.FAX'\n"},
+      {"the same in a directory of the pattern",
+       {"/F=sub/holdx.fax"},
+       Report(" Checking SUB/HOLDX.FAX", ""),
+       0,
+       "vestralo: {dir}/SUB: no file matches SUB/HOLDX.FAX; HOLD is a directory here, so the shell "
+       "probably took away a backslash: quote the pattern, as in '/F=SUB/HOLD\\X.FAX'\n"},
+      {"no file matches, and no directory begins the name",
+       {"/F=*.zzz"},
+       Report(" Checking *.ZZZ", ""),
+       0,
+       "vestralo: {dir}: no file matches *.ZZZ\n"},
+      {"a pattern without a name part, which searches for every name",
+       {"/F=sub/"},
+       Report(" Checking SUB/", ""),
+       0,
+       "vestralo: {dir}/SUB: no file matches SUB/*.*\n"},
+      {"a switch with no blank before it",
+       {"/F=A.FAX/D=1"},
+       ErrorReport(" Checking all A.FAX/D=1 since 1 days", "", 64),
+       64,
+       "vestralo: Bad file name (error 64): the pattern A.FAX/D=1 cannot hold byte 8 ('='); a "
+       "switch needs a blank before it\n"},
+      {"a control byte in the pattern",
+       {"/F=IN/A\tB"},
+       ErrorReport(" Checking IN/A\tB", "", 64),
+       64,
+       "vestralo: Bad file name (error 64): the pattern IN/A?B cannot hold byte 5 (09h)\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeFixture(dir);
+    std::filesystem::create_directories(dir / "faxarchive");
+    std::filesystem::create_directories(dir / "inbox");
+    dir.Write("faxarchive/C.FAX", kToAdopt);
+    dir.Write("inbox/D.FAX", kToAdopt);
+    std::map<std::string, std::string> before = dir.Snapshot();
+    ProgramResult result = RunProgram(c.words, dir.path());
+    std::string err = c.err;
+    if (std::size_t at = err.find("{dir}"); at != std::string::npos) {
+      err.replace(at, 5, std::filesystem::canonical(dir.path()).string());
+    }
+    EXPECT_EQ(result.out, c.out) << c.what;
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+    EXPECT_EQ(result.err, err) << c.what;
+    EXPECT_EQ(dir.Snapshot(), before) << c.what;
   }
 }
 

@@ -77,19 +77,22 @@ TEST(HostileDirs, LinksUnderFaxNamesAreNeverFollowedEvenAsRoot) {
   struct Case {
     std::vector<std::string> words;
     std::string heading;
-  } cases[] = {{{}, " Checking *.fax"},
-               {{"/F=*.*"}, " Checking *.*"},
-               {{"/F=LINK.FAX"}, " Checking LINK.FAX"},
-               {{"-n", "/F=LINK.FAX"}, " Checking LINK.FAX"},
-               {{"/D=1", "/F=LINK.FAX"}, " Checking all LINK.FAX since 1 days"},
-               {{"/F=DIRLINK.FAX"}, " Checking DIRLINK.FAX"},
-               {{"/F=DANGLING.FAX"}, " Checking DANGLING.FAX"}};
+    std::string pattern;
+  } cases[] = {{{}, " Checking *.fax", "*.fax"},
+               {{"/F=*.*"}, " Checking *.*", "*.*"},
+               {{"/F=LINK.FAX"}, " Checking LINK.FAX", "LINK.FAX"},
+               {{"-n", "/F=LINK.FAX"}, " Checking LINK.FAX", "LINK.FAX"},
+               {{"/D=1", "/F=LINK.FAX"}, " Checking all LINK.FAX since 1 days", "LINK.FAX"},
+               {{"/F=DIRLINK.FAX"}, " Checking DIRLINK.FAX", "DIRLINK.FAX"},
+               {{"/F=DANGLING.FAX"}, " Checking DANGLING.FAX", "DANGLING.FAX"}};
+  const std::string real = std::filesystem::canonical(dir.path());
   for (const Case& c : cases) {
     EntryWatch watch(elsewhere.path());
     ProgramResult result = RunProgram(c.words, dir.path());
     EXPECT_EQ(result.out, BannerLines() + Lines({c.heading}) + kEnd) << c.heading;
     EXPECT_EQ(result.exit_code, 0) << c.heading;
-    EXPECT_EQ(result.err, "") << c.heading;
+    EXPECT_EQ(result.err, "vestralo: " + real + ": no file matches " + c.pattern + "\n")
+        << c.heading;
     EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << c.heading;
   }
   EXPECT_EQ(StampsOf(elsewhere / "TARGET.FAX"), before);
@@ -355,7 +358,9 @@ TEST(HostileDirs, FifosAndDevicesUnderFaxNamesAreNeverOpened) {
     ProgramResult result = process.Wait(std::chrono::seconds(60));
     EXPECT_EQ(result.out, Report(" Checking " + pattern, "")) << pattern;
     EXPECT_EQ(result.exit_code, 0) << pattern;
-    EXPECT_EQ(result.err, "") << pattern;
+    EXPECT_EQ(result.err, "vestralo: " + std::filesystem::canonical(dir.path()).string() +
+                              ": no file matches " + pattern + "\n")
+        << pattern;
     EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << pattern;
   }
   char held[8] = {};
@@ -528,7 +533,10 @@ TEST(HostileDirs, WorkingDirectoryAtThePathLimit) {
     ProgramResult result = process.Wait();
     EXPECT_EQ(result.out, BannerLines() + Lines({" Checking *.fax"}) + c.tail) << c.what;
     EXPECT_EQ(result.exit_code, c.code) << c.what;
-    EXPECT_EQ(result.err, c.code == 0 ? "" : "vestralo: Bad file name (error 64)\n") << c.what;
+    EXPECT_EQ(result.err, c.code == 0 ? ""
+                                      : "vestralo: Bad file name (error 64): the pattern *.fax is "
+                                        "too long once its directory is put before it\n")
+        << c.what;
     EXPECT_EQ(deep.Read("B.FAX"), kMarked) << c.what;
     EXPECT_EQ(deep.Read("C.FAX"), c.c_after) << c.what;
   }

@@ -85,6 +85,8 @@ Record RunOver(const Case& c, bool cached, std::size_t spare_handles = 1000) {
   return record;
 }
 
+// Advice may change when a file's bytes arrive, never what the run does: so the cold run must
+// match the warm one call for call, not only in its report.
 TEST(ReadAhead, ColdRunDoesWhatAWarmOneDoesAndAdvisesEachLaterFileOnceBeforeItsTurn) {
   const Case cases[] = {
       {"plain run", "", {}},

@@ -73,22 +73,54 @@ TEST(RunFaults, FailingCloseAtTheEndOfTheRunTakesTheFatalPath) {
 }
 
 TEST(RunFaults, BreakStopsAtTheNextStepButNeverInsideTheHeaderRewrite) {
-  TempDir dir;
-  dir.Write("A.FAX", std::string(40, 'x'));
-  dir.Write("B.FAX", std::string(40, 'x'));
-  FaultPlatform platform(dir.path());
-  // The break arrives as the adoption opens A.FAX: all three bytes are still written.
-  platform.before = [&](Call call, const std::string& path) {
-    if (call == Call::Open && path.ends_with("A.FAX") &&
-        std::count(platform.log.begin(), platform.log.end(), "open-write " + path) == 1) {
-      platform.break_at_next_check = true;
-    }
+  struct Case {
+    std::string what;
+    int open;  // the break arrives as A.FAX is opened for this time
+    std::string out;
+    std::string a_bytes;  // A.FAX afterwards
+    // The file calls logged, with the paths in the directory; the last close is the listed
+    // directory's, at the run's end.
+    std::vector<std::string> calls;
   };
-  Outcome outcome = RunIn(platform);
-  EXPECT_EQ(outcome.out, Head("A.FAX") + Lines({"", "2-D coded Fax, adopting"}) + "*Break*");
-  EXPECT_EQ(outcome.exit_code, 0);
-  EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
-  EXPECT_EQ(dir.Read("B.FAX"), std::string(40, 'x'));
+  const std::string bytes(40, 'x');
+  const Case cases[] = {
+      {"as the sample is opened: the file call after the open takes it, and nothing is read",
+       1,
+       Head("A.FAX") + "*Break*",
+       bytes,
+       {"open-read A.FAX", "close", "close"}},
+      {"as the adoption opens the file: all three bytes are still written",
+       2,
+       Head("A.FAX") + Lines({"", "2-D coded Fax, adopting"}) + "*Break*",
+       Adopted(bytes),
+       {"open-read A.FAX", "read 1 25001", "close", "open-write A.FAX", "read 1 13", "write 13 4",
+        "write 15 2 0", "close", "close"}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", bytes);
+    dir.Write("B.FAX", bytes);
+    FaultPlatform platform(dir.path());
+    int opens = 0;
+    platform.before = [&](Call call, const std::string& path) {
+      if (call == Call::Open && path == dir / "A.FAX" && ++opens == c.open) {
+        platform.break_at_next_check = true;
+      }
+    };
+    Outcome outcome = RunIn(platform);
+    EXPECT_EQ(outcome.out, c.out) << c.what;
+    EXPECT_EQ(outcome.exit_code, 0) << c.what;
+    EXPECT_EQ(dir.Read("A.FAX"), c.a_bytes) << c.what;
+    EXPECT_EQ(dir.Read("B.FAX"), bytes) << c.what;
+    std::vector<std::string> calls;
+    const std::string prefix = dir.path() + "/";
+    for (std::string entry : platform.log) {
+      if (std::size_t at = entry.find(prefix); at != std::string::npos)
+        entry.erase(at, prefix.size());
+      calls.push_back(entry);
+    }
+    EXPECT_EQ(calls, c.calls) << c.what;
+  }
 }
 
 TEST(RunFaults, AdoptionWritesThreePositionedBytesInOrderAndNothingElse) {

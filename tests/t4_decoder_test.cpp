@@ -1,7 +1,5 @@
 // The T.4 code tables and the strict line decoder, checked against hand-made bits, a naive
 // search, and libtiff's encoder and decoder.
-#include "fax/t4/decoder.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "fax/t4/codes.h"
+#include "fax/t4/decoder.h"
 #include "support/t4_support.h"
 
 namespace vestralo {
@@ -207,6 +206,7 @@ TEST(T4Lines, OneDimensionalLineIsGoodOnlyAtAPageWidthWithAnEolAfter) {
       {"1728 and an EOL", 1728, true, 0, true},
       {"2048 and an EOL", 2048, true, 0, true},
       {"4864 (extended make-up codes)", 4864, true, 0, true},
+      {"12288, A4 at 1200 pels/25.4 mm", 12288, true, 0, true},
       {"14592, the widest page width", 14592, true, 0, true},
       {"fill before the EOL", 1728, true, 23, true},
       {"a width that is no page width", 1730, true, 0, false},

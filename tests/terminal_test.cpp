@@ -17,8 +17,6 @@ namespace {
 // The banner's last byte, E1h, is the code page 437 sharp s, shown as U+00DF.
 const std::string kScreenHead = Lines({"", " VESTRALO v0.01\xC3\x9F", ""});
 const std::string kNoMatch = EndLines();
-// The report's error line, then the program's line on standard error, which shares the terminal.
-const std::string kError64 = ErrorLine(64) + Lines({"vestralo: Bad file name (error 64)"});
 const std::string kPrompt = "\r\nHit any key to return to system";
 
 // Bytes below 20h and 7Fh that reach the terminal other than as the CR LF of a line end.
@@ -67,7 +65,9 @@ TEST(Terminal, ControlBytesFromTheCommandLineShowAsGlyphs) {
     EXPECT_EQ(run.shown(), kScreenHead +
                                Lines({" Checking A\xE2\x98\xBA"
                                       "B"}) +
-                               kError64);
+                               ErrorLine(64) +
+                               Lines({"vestralo: Bad file name (error 64): the pattern A?B "
+                                      "cannot hold byte 2 (01h)"}));
   }
   struct Case {
     char byte;
@@ -98,46 +98,48 @@ TEST(Terminal, ItemsPastColumn80WrapOntoTheNextRow) {
     std::string what;
     std::string pattern;
     std::vector<std::string> rows;  // the summary line's rows
-    std::string tail;
-    int code;
+    int code;                       // 0: no file matches; 64: the pattern is refused
   } cases[] = {
-      {"fills the row", std::string(70, 'B'), {" Checking " + std::string(70, 'B')}, kNoMatch, 0},
+      {"fills the row", std::string(70, 'B'), {" Checking " + std::string(70, 'B')}, 0},
       {"one column over: a line end first",
        std::string(71, 'B'),
        {" Checking ", std::string(71, 'B')},
-       kNoMatch,
        0},
       {"a whole row and its line end advance one row",
        std::string(80, 'B'),
        {" Checking ", std::string(80, 'B')},
-       kNoMatch,
        0},
       {"the 81st character starts the next row",
        std::string(100, 'B'),
        {" Checking ", std::string(80, 'B'), std::string(20, 'B')},
-       kNoMatch,
        0},
       {"two wraps",
        std::string(170, 'B'),
        {" Checking ", std::string(80, 'B'), std::string(80, 'B'), std::string(10, 'B')},
-       kNoMatch,
        0},
       {"a glyph takes one column, whatever its UTF-8 length",
        smiles.substr(0, 70),
        {" Checking " + Repeated(smile, 70)},
-       kError64,
        64},
       {"glyphs wrap by columns",
        smiles.substr(0, 100),
        {" Checking ", Repeated(smile, 80), Repeated(smile, 20)},
-       kError64,
        64},
   };
   TempDir dir;
+  std::string real = std::filesystem::canonical(dir.path());
   for (const Case& c : cases) {
     TerminalRun run({"/F=" + c.pattern}, dir.path());
     EXPECT_EQ(run.Wait(), c.code) << c.what;
-    EXPECT_EQ(run.shown(), kScreenHead + Lines(c.rows) + c.tail) << c.what;
+    // Standard error shares the terminal; its line is not wrapped, and shows control bytes as "?".
+    std::string said = c.pattern;
+    std::replace(said.begin(), said.end(), '\x01', '?');
+    std::string tail = c.code == 0
+                           ? Lines({"vestralo: " + real + ": no file matches " + said}) + kNoMatch
+                           : ErrorLine(64) + Lines({"vestralo: Bad file name (error 64): "
+                                                    "the pattern " +
+                                                    said + " cannot hold byte 1 (01h)"});
+    EXPECT_EQ(run.shown(), kScreenHead + Lines(c.rows) + tail) << c.what;
   }
 }
 

@@ -4,20 +4,21 @@
 #include <string>
 
 #include "base/number_from_text.h"
+#include "fax/header.h"
 #include "files/file_services.h"
 
 namespace vestralo {
 
 namespace {
 
-constexpr int kChannel = 1;
+using header::kChannel;
 // The header's declaration of 2-D coding: byte 13 is read, and rewritten unless it already
 // holds a number of 2 or more; bytes 15 and 16, next to each other, go in one write.
-constexpr std::int32_t kLinesPosition = 13;
-constexpr std::uint8_t kLinesByte = 4;
-constexpr std::int32_t kMarkPosition = 15;
-constexpr std::uint8_t kMarkBytes[] = {2, 0};
-constexpr std::int32_t kLastPosition = kMarkPosition + 1;
+using header::kLastPosition;
+using header::kLinesByte;
+using header::kLinesPosition;
+using header::kMarkBytes;
+using header::kMarkPosition;
 // The same rewrites, one position each, in the order they are written, for the journal.
 constexpr Rewrite kRewrites[] = {
     {kLinesPosition, kLinesByte}, {kMarkPosition, kMarkBytes[0]}, {kLastPosition, kMarkBytes[1]}};
@@ -29,12 +30,12 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
   report.Print(dry_run ? "2-D coded Fax, would be adopted" : "2-D coded Fax, adopting",
                Ending::LineEnd);
   // Without a journal byte 13 is all that is read; the journal also keeps what 15 and 16 held.
-  report.FileCall().channels.OpenChannel(file, kChannel,
-                                         dry_run ? Access::DryReadWrite : Access::ReadWrite,
-                                         journal != nullptr ? kLastPosition : kLinesPosition);
+  report.FilesOrBreak().channels.OpenChannel(file, kChannel,
+                                             dry_run ? Access::DryReadWrite : Access::ReadWrite,
+                                             journal != nullptr ? kLastPosition : kLinesPosition);
   {
     Report::BreakShield shield(report);
-    ChannelTable& channels = report.FileCall().channels;
+    ChannelTable& channels = report.FilesOrBreak().channels;
     std::uint8_t old_byte = channels.ReadByte(kChannel, kLinesPosition);
     if (!dry_run) {
       bool lines = NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2;
@@ -48,7 +49,7 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
     channels.CloseAllChannels();
   }
   // A break that arrived during the rewrite is taken now that the file is closed.
-  report.CheckBreak();
+  report.EndOnBreak();
 }
 
 }  // namespace vestralo

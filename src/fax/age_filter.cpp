@@ -34,7 +34,7 @@ void AgeFilter::SetAgeLimit(std::string_view days_text) {
 
 bool AgeFilter::AgeTest(Report& report, const FoundFile& file, std::string& date_buffer) const {
   if (!(limit_ > 0)) return true;
-  FileServices& files = report.FileCall();
+  FileServices& files = report.FilesOrBreak();
   if (FileDateTime(files.platform, date_buffer, file) != DateResult::Written) {
     return false;
   }

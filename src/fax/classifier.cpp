@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fax/header.h"
 #include "files/file_services.h"
 
 namespace vestralo {
 
 namespace {
 
-constexpr int kChannel = 1;
-constexpr std::int32_t kMarkPosition = 15;
-constexpr std::uint8_t kMark = 2;
-constexpr std::int32_t kSampleBound = 25000;
+using header::kChannel;
+using header::kMark;
+using header::kMarkPosition;
+using header::kSampledRange;
 constexpr std::int32_t kDotInterval = 500;
 constexpr int kThreshold = 50;
 
@@ -35,7 +36,7 @@ std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
 
 Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t>* sample) {
   // Each call on the channel goes through the report, so a pending break is taken before it.
-  auto channels = [&report]() -> ChannelTable& { return report.FileCall().channels; };
+  auto channels = [&report]() -> ChannelTable& { return report.FilesOrBreak().channels; };
   channels().OpenChannel(file, kChannel, Access::ReadOnly);
   bool marked = false;
   std::int32_t position = 0;
@@ -51,9 +52,9 @@ Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t
   }
   // Samples go in runs up to the next dot; the position that a run stops short of lies at the
   // end of the file, at a read failure or past the block, and is read by itself.
-  while (!marked && position <= kSampleBound) {
+  while (!marked && position < kSampledRange) {
     std::int32_t want =
-        std::min(kSampleBound + 1, (position / kDotInterval + 1) * kDotInterval) - position;
+        std::min(kSampledRange, (position / kDotInterval + 1) * kDotInterval) - position;
     std::span<const std::uint8_t> bytes = channels().ReadRun(kChannel, position + 1, want);
     zeros += CountZeros(bytes);
     position += static_cast<std::int32_t>(bytes.size());

@@ -18,10 +18,11 @@ class Report {
   /// Prints the text as one item: a line end first when the item does not fit on a line that
   /// already holds something, then its bytes, then a line end for `LineEnd`.
   virtual void Print(std::string_view text, Ending ending) = 0;
-  /// The file services, for one call.
-  virtual FileServices& FileCall() = 0;
-  /// The check at the end of a step that ends with no print.
-  virtual void CheckBreak() = 0;
+  /// The file services, for one call, unless a pending break request ends the run first.
+  virtual FileServices& FilesOrBreak() = 0;
+  /// The check at the end of a step that ends with no print: a pending break request ends the
+  /// run.
+  virtual void EndOnBreak() = 0;
 
   /// While one is held, a break request waits: the header rewrite is never split.
   class BreakShield {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "fax/t4/coding_check.h"
+#include "fax/header.h"
 
 namespace vestralo {
 
@@ -25,8 +25,10 @@ std::string_view NotAdoptedText(CodingCheck check) {
 
 }  // namespace
 
-bool ConfirmCoding(Report& report, std::span<const std::uint8_t> sample) {
-  CodingCheck check = CheckCoding(sample);
+VerifyGate::VerifyGate() { sample_.reserve(header::kSampledRange); }
+
+bool VerifyGate::Confirm(Report& report) {
+  CodingCheck check = checker_.Check(sample_);
   if (check == CodingCheck::Confirmed) return true;
   report.Print("", Ending::LineEnd);
   report.Print(NotAdoptedText(check), Ending::LineEnd);

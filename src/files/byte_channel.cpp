@@ -58,13 +58,13 @@ void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access
     auto place = std::find_if(channels_.begin(), channels_.end(),
                               [](const Channel& free) { return free.number == 0; });
     if (place == channels_.end()) place = channels_.emplace(channels_.end());
-    if (!place->block) place->block.reset(new std::uint8_t[kSampledRange]);
+    if (!place->block) place->block.reset(new std::uint8_t[block_size_]);
     place->host_path = host_path;
     place->number = channel;
     place->handle = handle;
     place->opened = ++opens_;
     place->at_end = false;
-    place->block_size = static_cast<std::size_t>(std::clamp(reach, 1, kSampledRange));
+    place->block_size = static_cast<std::size_t>(std::clamp(reach, 1, block_size_));
     place->block_start = -1;
     ++open_;
   } catch (const std::bad_alloc&) {

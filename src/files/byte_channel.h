@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -28,10 +29,10 @@ namespace vestralo {
 /// the first did: another file in its place is refused as "Path/File access error" (75).
 class ChannelTable {
  public:
-  /// The sampled range of a fax file (positions 1 to 25001): the most that one block read takes.
-  static constexpr std::int32_t kSampledRange = 25001;
-
-  explicit ChannelTable(Platform& platform) : platform_(platform) {}
+  /// `block_size` (at least 1) is the most that one block read takes: the range that the caller
+  /// reads a file in.
+  ChannelTable(Platform& platform, std::int32_t block_size)
+      : platform_(platform), block_size_(block_size) {}
   ~ChannelTable();
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
@@ -45,7 +46,7 @@ class ChannelTable {
   /// errors. `reach` is the last position that the caller means to read: a block read takes no
   /// more than positions up to it (a read beyond is served all the same, by another).
   void OpenChannel(const FoundFile& file, int channel, Access access,
-                   std::int32_t reach = kSampledRange);
+                   std::int32_t reach = std::numeric_limits<std::int32_t>::max());
   /// The byte at the 1-based position; 0, with the end flag set, past the end of the file.
   /// Raises 63 for a position below 1 and 52 for a channel that is not open.
   std::uint8_t ReadByte(int channel, std::int32_t position);
@@ -93,7 +94,7 @@ class ChannelTable {
     int handle = -1;
     std::uint64_t opened = 0;  // the open's place in the order of opens
     bool at_end = false;
-    std::unique_ptr<std::uint8_t[]> block;  // kSampledRange bytes, made at the first open
+    std::unique_ptr<std::uint8_t[]> block;  // block_size_ bytes, made at the first open
     std::size_t block_size = 0;             // what a block read takes
     std::int64_t block_start = -1;          // file offset of block[0]; -1 while nothing is held
     std::size_t block_valid = 0;            // bytes of the block that read in full
@@ -125,6 +126,7 @@ class ChannelTable {
   void ReadBlock(Channel& channel, std::int64_t start);
 
   Platform& platform_;
+  std::int32_t block_size_;
   std::vector<Channel> channels_;  // open and free places
   std::size_t found_ = 0;          // the place that `Find` found last
   std::size_t open_ = 0;

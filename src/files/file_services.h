@@ -1,6 +1,8 @@
 // The file services of one run, made once at its start; the run loop drives the read-ahead.
 #pragma once
 
+#include <cstdint>
+
 #include "files/byte_channel.h"
 #include "files/directory_search.h"
 #include "files/path_resolver.h"
@@ -9,9 +11,15 @@
 
 namespace vestralo {
 
+/// `read_range` is how much of a file the run reads: the most that a block read takes, and what
+/// the read-ahead advises of each file.
 struct FileServices {
-  explicit FileServices(Platform& host)
-      : platform(host), resolver(host), channels(host), search(host, resolver), read_ahead(host) {}
+  FileServices(Platform& host, std::int32_t read_range)
+      : platform(host),
+        resolver(host),
+        channels(host, read_range),
+        search(host, resolver),
+        read_ahead(host, read_range) {}
 
   Platform& platform;
   PathResolver resolver;

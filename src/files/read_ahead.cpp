@@ -69,7 +69,7 @@ void ReadAhead::AdviseRequests(const std::stop_token& stop) {
     int directory = request.directory;
     advising_ = request.host_name;
     lock.unlock();
-    platform_.AdviseWillNeed(directory, advising_, kLength);
+    platform_.AdviseWillNeed(directory, advising_, length_);
     lock.lock();
     ++done_;
     completed_.notify_one();

@@ -31,15 +31,15 @@ namespace vestralo {
 /// so every file named is advised before its turn.
 class ReadAhead {
  public:
-  /// How many files ahead of the turn are advised, and how much of each.
+  /// How many files ahead of the turn are advised.
   static constexpr std::size_t kDepth = 32;
-  static constexpr std::int64_t kLength = 25001;
   /// The helper's handle, open while it advises, must never be the one that makes an open of
   /// the run fail: with fewer handles to spare than this at the start, nothing is advised. The
   /// run itself holds a few at most.
   static constexpr std::size_t kSpareHandles = 16;
 
-  explicit ReadAhead(Platform& platform) : platform_(platform) {}
+  /// Each file is advised from its start for `length` bytes: what the run reads of it.
+  ReadAhead(Platform& platform, std::int64_t length) : platform_(platform), length_(length) {}
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
@@ -70,6 +70,7 @@ class ReadAhead {
   void AdviseRequests(const std::stop_token& stop);
 
   Platform& platform_;
+  std::int64_t length_;
   const SearchListing* listing_ = nullptr;
   std::size_t names_ = 0;  // how many names the listing holds
   std::size_t first_ = 0;  // the run-wide count of the listing's first name

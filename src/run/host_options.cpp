@@ -20,7 +20,7 @@ constexpr Argument kFile = {"FILE", "a file name", false};
 constexpr Argument kDirectory = {"DIR", "a directory name", true};
 
 // One row per option: its names, its argument (none for nullptr), its line of the usage, and
-// what it sets.
+// what it sets. The usage is printed from these rows, so no option can go unlisted in it.
 struct HostOption {
   std::array<std::string_view, 3> names;  // the first that is empty ends them
   const Argument* argument;

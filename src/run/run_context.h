@@ -2,6 +2,7 @@
 // print and check for a break through.
 #pragma once
 
+#include "fax/header.h"
 #include "fax/report.h"
 #include "files/file_services.h"
 #include "platform/platform.h"
@@ -13,22 +14,24 @@ namespace vestralo {
 class RunContext final : public Report {
  public:
   explicit RunContext(Platform& host)
-      : files_(host), console_(host), control_(host, console_, files_.channels) {}
+      : files_(host, header::kSampledRange),
+        console_(host),
+        control_(host, console_, files_.channels) {}
 
   void Print(std::string_view text, Ending ending) override {
-    control_.StepCheck();
+    control_.EndOnBreak();
     console_.PrintText(text, ending);
   }
   /// Prints the number's text and one blank as one item, on the same line, after the check.
   void PrintNumber(float number) {
-    control_.StepCheck();
+    control_.EndOnBreak();
     console_.PrintNumber(number);
   }
-  FileServices& FileCall() override {
-    control_.StepCheck();
+  FileServices& FilesOrBreak() override {
+    control_.EndOnBreak();
     return files_;
   }
-  void CheckBreak() override { control_.StepCheck(); }
+  void EndOnBreak() override { control_.EndOnBreak(); }
 
   RunControl& control() { return control_; }
 

@@ -30,14 +30,11 @@ void RunControl::TakeBreak() {
   throw RunEnded{};
 }
 
-void RunControl::EndRun(int code) {
-  StepCheck();
+void RunControl::EndSteps(int code) {
+  EndOnBreak();
   error_number_ = 0;
   exit_code_ = code & 0xFF;
-  throw RunEnded{};
 }
-
-void RunControl::EndRun() { EndRun(exit_code_); }
 
 int RunControl::Finish() {
   ending_ = true;
@@ -53,8 +50,10 @@ int RunControl::Finish() {
     }
   }
   if (failure_) {
-    Tell(failure_->path, std::string(ErrorMessage(failure_->number)) + " (error " +
-                             std::to_string(failure_->number) + ")");
+    std::string words = std::string(ErrorMessage(failure_->number)) + " (error " +
+                        std::to_string(failure_->number) + ")";
+    if (!failure_words_.empty()) words += ": " + failure_words_;
+    Tell(failure_->path, words);
   }
   if (error_number_ != 0 && platform_.StdinIsTerminal() && platform_.StdoutIsTerminal()) {
     console_.DirectLineEnd();

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/run_error.h"
 #include "files/byte_channel.h"
@@ -11,7 +14,7 @@
 
 namespace vestralo {
 
-/// Thrown to end the run; the end-of-run sequence follows.
+/// Thrown to end the run on a break or on the fatal path; the end-of-run sequence follows.
 struct RunEnded {};
 
 class RunControl {
@@ -30,15 +33,15 @@ class RunControl {
   /// The break check made before every step: a pending break request ends the run with
   /// "*Break*" right after what stands on the line, and exit code 0. While breaks are held, a
   /// request waits.
-  void StepCheck() {
+  void EndOnBreak() {
     if (shields_ <= 0 && platform_.TakeBreakRequest()) TakeBreak();
   }
   void HoldBreaks() { ++shields_; }
   void ReleaseBreaks() { --shields_; }
-  /// Ends the run with the exit code (its low 8 bits); the current error number becomes 0. A
-  /// pending break request is taken first, as before every step.
-  [[noreturn]] void EndRun(int code);
-  [[noreturn]] void EndRun();
+  /// The steps are over: the run is to end with the exit code (its low 8 bits), and the current
+  /// error number becomes 0; the caller returns to the end-of-run sequence. A pending break
+  /// request is taken first, as before every step.
+  void EndSteps(int code);
 
   /// The end of the run, whichever way it was reached: closes every channel, says the error
   /// that ended the run on standard error, asks for a key after a break or a fatal error on a
@@ -49,6 +52,9 @@ class RunControl {
   /// Writes the words on standard error, with the host path concerned where there is one, once
   /// the report printed so far is out.
   void Tell(std::string_view path, std::string_view words);
+  /// Words that say why the error about to be raised was raised; its line on standard error
+  /// ends with them.
+  void ExplainFailure(std::string words) { failure_words_ = std::move(words); }
 
  private:
   /// Ends the run for the break request just taken.
@@ -66,6 +72,7 @@ class RunControl {
   int exit_code_ = 0;
   int shields_ = 0;
   std::optional<RunError> failure_;  // the first error that ended the run
+  std::string failure_words_;
 };
 
 }  // namespace vestralo

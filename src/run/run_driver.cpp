@@ -4,7 +4,6 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "fax/adoption.h"
 #include "fax/age_filter.h"
@@ -13,6 +12,7 @@
 #include "fax/verify_gate.h"
 #include "run/command_text.h"
 #include "run/run_context.h"
+#include "run/search_diagnosis.h"
 #include "run/user_message.h"
 
 namespace vestralo {
@@ -31,26 +31,14 @@ constexpr std::array<std::string_view, 6> kHelp = {
 // The error that a failed allocation raises.
 const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
 
-// The search passes over a directory that it cannot list, and the run ends normally; the user
-// still learns why nothing was checked.
-void SayUnlisted(RunControl& control, Platform& platform, const DirectorySearch& search) {
-  const DirectorySearch::Unlisted& unlisted = search.unlisted();
-  if (unlisted.error == 0) return;
-  HostErrorKind kind = platform.KindOf(unlisted.error);
-  std::string why = kind == HostErrorKind::Missing || kind == HostErrorKind::NotADirectory
-                        ? "no such directory"
-                        : platform.ErrorWords(unlisted.error);
-  control.Tell(unlisted.host_path, why + "; no file was checked");
-}
-
-// `sample` is the run's one buffer for what --verify looks at, kept from file to file.
+// `gate` is the run's one check of what --verify looks at, kept from file to file.
 void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options, Journal* journal,
-               std::vector<std::uint8_t>& sample) {
+               VerifyGate& gate) {
   run.Print(" Checking ", Ending::SameLine);
   run.Print(file.name, Ending::LineEnd);
-  Verdict verdict = Classify(run, file, options.verify ? &sample : nullptr);
+  Verdict verdict = Classify(run, file, options.verify ? &gate.sample() : nullptr);
   if (verdict != Verdict::Coded2D) return;
-  if (options.verify && !ConfirmCoding(run, sample)) return;
+  if (options.verify && !gate.Confirm(run)) return;
   Adopt(run, file, options.dry_run, journal);
 }
 
@@ -65,7 +53,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
 
   if (AsksForHelp(command)) {
     for (std::string_view line : kHelp) run.Print(line, Ending::LineEnd);
-    control.EndRun();
+    control.EndSteps(0);
+    return;
   }
   std::string pattern = SwitchValue(command, "/F=").value_or("*.fax");
   AgeFilter age_filter;
@@ -80,36 +69,43 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     run.Print(" Checking ", Ending::SameLine);
     run.Print(pattern, Ending::LineEnd);
   }
-  FileServices& files = run.FileCall();
-  FoundFile file = files.search.FirstName(pattern);
-  SayUnlisted(control, files.platform, files.search);
+  FileServices& files = run.FilesOrBreak();
+  FoundFile file;
+  try {
+    file = files.search.FirstName(pattern);
+  } catch (const RunError& error) {
+    if (error.number == static_cast<int>(ErrorNumber::BadFileName) && error.path.empty()) {
+      control.ExplainFailure(WhyThePatternIsBad(files, pattern));
+    }
+    throw;
+  }
+  // A search that finds nothing, even in a directory that it cannot list, ends the run normally;
+  // the user still learns why nothing was checked.
+  if (file.name.empty()) SayWhyNoFileWasFound(control, files, pattern);
   files.read_ahead.Start(files.search.listing());
 
-  std::vector<std::uint8_t> sample;
-  for (std::size_t turn = 0;; ++turn) {
-    if (file.name.empty()) {
-      run.Print("", Ending::LineEnd);
-      run.Print("have fun", Ending::LineEnd);
-      control.EndRun();
-    }
+  VerifyGate gate;
+  for (std::size_t turn = 0; !file.name.empty(); ++turn) {
     files.read_ahead.Turn(turn);
     bool is_journal = false;
     if (journal != nullptr) {
-      run.CheckBreak();  // the journal's check is a file call, and a break comes before it
+      run.EndOnBreak();  // the journal's check is a file call, and a break comes before it
       is_journal = journal->Holds(file);
     }
     if (!is_journal) {
       run.Print("", Ending::LineEnd);
-      if (age_filter.AgeTest(run, file, date_buffer))
-        CheckFile(run, file, options, journal, sample);
+      if (age_filter.AgeTest(run, file, date_buffer)) CheckFile(run, file, options, journal, gate);
     }
     // Once a read has had to wait for the device, the files ahead are asked for early.
     if (files.channels.TakeWait()) {
       files.read_ahead.NoteWait();
       files.channels.StopAskingForWaits();
     }
-    file = run.FileCall().search.NextName();
+    file = run.FilesOrBreak().search.NextName();
   }
+  run.Print("", Ending::LineEnd);
+  run.Print("have fun", Ending::LineEnd);
+  control.EndSteps(0);
 }
 
 // Every error ends here: "Error #", the number and " occured" on the current line, and the
@@ -122,7 +118,7 @@ void ErrorReport(RunContext& run, const RunError& error) {
     run.Print("Error #", Ending::SameLine);
     run.PrintNumber(number);
     run.Print(" occured", Ending::LineEnd);
-    control.EndRun(static_cast<int>(number));
+    control.EndSteps(static_cast<int>(number));
   } catch (const RunError& again) {
     control.EnterErrorReport(again);
   } catch (const std::bad_alloc&) {

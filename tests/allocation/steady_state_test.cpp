@@ -1,10 +1,13 @@
 // Working through a directory allocates nothing per file: between the opens of the tenth and the
-// last file, warm or cold, adopting or only reading, the run makes no allocation. Counted by
-// replacing the global allocation functions, so this is a program of its own.
+// last file, warm or cold, adopting or only reading, with or without --verify, the run makes no
+// allocation. Counted by replacing the global allocation functions, so this is a program of its
+// own.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -43,6 +46,11 @@ namespace vestralo::test {
 namespace {
 
 constexpr int kFiles = 120;
+
+std::string CorpusFile(const std::string& name) {
+  std::ifstream file(std::string(VESTRALO_TEST_DATA) + "/corpus/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
 
 // The real host for the files; the console output is dropped, and every read can be said to
 // have waited, so that a cold run's advice is counted as well.
@@ -106,6 +114,18 @@ TEST(SteadyState, FileTurnsAllocateNothing) {
        false,
        {.dry_run = true, .verify = false, .journal = {}},
        2},
+      // The check of the image data runs on every file: MR data confirmed and adopted, MH data
+      // refused.
+      {"verified MR data, cold",
+       CorpusFile("mr-gsfilter-text-k4-msb-h16.fax"),
+       false,
+       {.dry_run = false, .verify = true, .journal = {}},
+       2},
+      {"verified MH data, warm",
+       CorpusFile("mh-gsfilter-text-fill-msb-h16.fax"),
+       true,
+       {.dry_run = false, .verify = true, .journal = {}},
+       1},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -166,7 +166,7 @@ class CommandLine(WineRun):
              {"SUB/HOLD/C.FAX"}),
             # The command text is in the OEM code page (437 under the tests' locale); a character
             # that it lacks is refused, not turned into a wildcard.
-            (["/F=\u00e9*.FAX"], 0, report(b" Checking \x82*.FAX", b""), b"", set()),
+            (["/F=\u00e9*.FAX"], 0, report(b" Checking \x82*.FAX", b""), None, set()),
             (["/F=\u20ac.FAX"], 2, b"",
              b"vestralo: the command text has a character that the OEM code page lacks\n", set()),
             (["/F=D:*.FAX"], 68, error_report(b" Checking D:*.FAX", b"", 68),
@@ -175,6 +175,8 @@ class CommandLine(WineRun):
         for words, code, out, err, changed in cases:
             with self.subTest(words=words):
                 self.fresh_dir()
+                if err is None:  # the run's directory is named in it
+                    err = (b"vestralo: " + host_form(self.dir) + b": no file matches \x82*.FAX\n")
                 self.write("A.FAX", TO_ADOPT)
                 self.write("B.FAX", MARKED)
                 self.write("IN/ABCD.FAX", TO_ADOPT)
@@ -255,7 +257,8 @@ class Console(WineRun):
         self.assertEqual(shown, lines(b"", " VESTRALO v0.01\u00df".encode(), b"",
                                       " Checking A\u263a\u2022.FAX".encode(),
                                       b"Error # 64  occured",
-                                      b"vestralo: Bad file name (error 64)"))
+                                      b"vestralo: Bad file name (error 64): the pattern A??.FAX "
+                                      b"cannot hold byte 2 (01h)"))
         self.assertEqual(code, 64)
         self.assertEqual(self.snapshot(), {})
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
-
-#include "fax/t4/decoder.h"
 
 namespace vestralo {
 
@@ -35,28 +32,24 @@ constexpr int kDecisiveGoodLines = 64;
 }  // namespace
 
 CodingCheck CheckCoding(std::span<const std::uint8_t> sample, std::size_t* data_start) {
+  CodingChecker checker;
+  return checker.Check(sample, data_start);
+}
+
+CodingCheck CodingChecker::Check(std::span<const std::uint8_t> sample, std::size_t* data_start) {
   if (sample.size() > kCodingCheckSampleLimit) sample = sample.first(kCodingCheckSampleLimit);
   if (BeginsWithTiffSignature(sample)) return CodingCheck::TiffFile;
 
   // Both codings of a bit order read the same lines, one per end-of-line code, so they go in
   // step, and the first to reach kDecisiveGoodLines good lines ends the lines that count.
-  struct Reading {
-    t4::Coding coding;
-    std::vector<t4::GoodLine> good_lines;
-    t4::ReadingSummary summary;
-  };
-  std::array<Reading, 4> readings = {{
-      {t4::Coding::TwoDimensional, {}, {}},  // MSB-first
-      {t4::Coding::OneDimensional, {}, {}},
-      {t4::Coding::TwoDimensional, {}, {}},  // LSB-first
-      {t4::Coding::OneDimensional, {}, {}},
-  }};
   std::size_t end_bit = sample.size() * 8;
-  for (const t4::BitOrder order : {t4::BitOrder::MsbFirst, t4::BitOrder::LsbFirst}) {
-    const t4::BitSource bits(sample, order);
-    const std::vector<std::size_t> eols = t4::FindEols(bits);
-    t4::LineReader mr(bits, eols, t4::Coding::TwoDimensional);
-    t4::LineReader mh(bits, eols, t4::Coding::OneDimensional);
+  for (std::size_t pair = 0; pair < 2; ++pair) {
+    const t4::BitSource bits(sample, pair == 0 ? t4::BitOrder::MsbFirst : t4::BitOrder::LsbFirst);
+    t4::FindEols(bits, eols_[pair]);
+    t4::LineReader& mr = readings_[2 * pair];
+    t4::LineReader& mh = readings_[2 * pair + 1];
+    mr.Start(bits, eols_[pair]);
+    mh.Start(bits, eols_[pair]);
     while (!mr.done() && mr.next_eol_bit() < end_bit) {
       mr.ReadLine();
       mh.ReadLine();
@@ -66,28 +59,26 @@ CodingCheck CheckCoding(std::span<const std::uint8_t> sample, std::size_t* data_
         break;
       }
     }
-    Reading* pair = order == t4::BitOrder::MsbFirst ? &readings[0] : &readings[2];
-    pair[0].good_lines = mr.good_lines();
-    pair[1].good_lines = mh.good_lines();
   }
-  for (Reading& reading : readings) {
-    reading.summary = t4::SummarizeGoodLines(reading.good_lines, end_bit);
+  std::array<t4::ReadingSummary, 4> summaries;
+  for (std::size_t i = 0; i < readings_.size(); ++i) {
+    summaries[i] = t4::SummarizeGoodLines(readings_[i].good_lines(), end_bit);
   }
 
-  const Reading* best = nullptr;
-  for (std::size_t i = 0; i < readings.size(); ++i) {
-    const Reading& reading = readings[i];
+  std::size_t best = summaries.size();
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
     // Entries i and i ^ 1 are the two codings of one bit order.
-    if (Stands(reading.summary, readings[i ^ 1].summary) &&
-        (best == nullptr || reading.summary.good_lines > best->summary.good_lines)) {
-      best = &reading;
+    if (Stands(summaries[i], summaries[i ^ 1]) &&
+        (best == summaries.size() || summaries[i].good_lines > summaries[best].good_lines)) {
+      best = i;
     }
   }
-  if (best == nullptr) return CodingCheck::NoGroup3Data;
+  if (best == summaries.size()) return CodingCheck::NoGroup3Data;
 
-  const std::size_t start = (*best->summary.first_good_eol_bit - t4::kEolZeros) / 8;
+  const std::size_t start = (*summaries[best].first_good_eol_bit - t4::kEolZeros) / 8;
   if (data_start != nullptr) *data_start = start;
-  if (best->coding == t4::Coding::OneDimensional) return CodingCheck::OneDimensional;
+  // Odd entries are the MH readings.
+  if (best % 2 == 1) return CodingCheck::OneDimensional;
   return start < kFirstDataOffset ? CodingCheck::DataInHeader : CodingCheck::Confirmed;
 }
 

@@ -4,9 +4,14 @@
 // has already read and does no I/O of its own.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "fax/header.h"
+#include "fax/t4/decoder.h"
 
 namespace vestralo {
 
@@ -19,12 +24,12 @@ enum class CodingCheck {
 };
 
 /// The most bytes that `CheckCoding` looks at: the classifier's sample (positions 1 to 25001).
-inline constexpr std::size_t kCodingCheckSampleLimit = 25001;
+inline constexpr std::size_t kCodingCheckSampleLimit = header::kSampledRange;
 
 /// The 0-based offset at which the data of a file to adopt may start at the earliest: the
 /// adoption rewrites 1-based bytes 13, 15 and 16 (0-based 12, 14 and 15), so the data must start
 /// after 1-based byte 16.
-inline constexpr std::size_t kFirstDataOffset = 16;
+inline constexpr std::size_t kFirstDataOffset = header::kLastPosition;
 
 /// Judges the sampled leading bytes of a file (at most 25001; bytes past that are not looked
 /// at). The first reason that holds is the answer:
@@ -54,5 +59,19 @@ inline constexpr std::size_t kFirstDataOffset = 16;
 /// linear in the sample's length (well under a millisecond for 25001 bytes on a current
 /// machine, see bench/README.md) and never reads outside the sample.
 CodingCheck CheckCoding(std::span<const std::uint8_t> sample, std::size_t* data_start = nullptr);
+
+/// `CheckCoding` with its storage kept from one sample to the next: checking the files of a run
+/// allocates nothing once the storage has grown to what the largest of them needs.
+class CodingChecker {
+ public:
+  CodingCheck Check(std::span<const std::uint8_t> sample, std::size_t* data_start = nullptr);
+
+ private:
+  // The end-of-line codes of each bit order, and its MR and MH readings, MSB-first first.
+  std::array<std::vector<std::size_t>, 2> eols_;
+  std::array<t4::LineReader, 4> readings_ = {
+      t4::LineReader(t4::Coding::TwoDimensional), t4::LineReader(t4::Coding::OneDimensional),
+      t4::LineReader(t4::Coding::TwoDimensional), t4::LineReader(t4::Coding::OneDimensional)};
+};
 
 }  // namespace vestralo

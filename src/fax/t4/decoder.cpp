@@ -217,6 +217,12 @@ std::optional<std::size_t> FindEol(const BitSource& bits, std::size_t from) {
 
 std::vector<std::size_t> FindEols(const BitSource& bits) {
   std::vector<std::size_t> eols;
+  FindEols(bits, eols);
+  return eols;
+}
+
+void FindEols(const BitSource& bits, std::vector<std::size_t>& eols) {
+  eols.clear();
   for (std::size_t pos = 0; pos + kEolZeros + 1 <= bits.size(); pos += kEolStarts) {
     std::uint64_t found = EolsInWindow(bits.Peek(pos));
     while (found != 0) {
@@ -225,7 +231,6 @@ std::vector<std::size_t> FindEols(const BitSource& bits) {
       found &= ~(std::uint64_t{1} << (63 - j));
     }
   }
-  return eols;
 }
 
 ReadingSummary SummarizeGoodLines(std::span<const GoodLine> good_lines, std::size_t end_bit) {
@@ -239,8 +244,19 @@ ReadingSummary SummarizeGoodLines(std::span<const GoodLine> good_lines, std::siz
   return summary;
 }
 
-LineReader::LineReader(const BitSource& bits, std::span<const std::size_t> eols, Coding coding)
-    : bits_(bits), eols_(eols), coding_(coding) {}
+void LineReader::Start(const BitSource& bits, std::span<const std::size_t> eols) {
+  bits_ = &bits;
+  eols_ = eols;
+  next_ = 0;
+  summary_ = {};
+  good_lines_.clear();
+  run_ = 0;
+  line_ = {};
+  reference_.clear();
+  current_.clear();
+  have_reference_ = false;
+  reference_width_ = 0;
+}
 
 const DecodedLine& LineReader::ReadLine() {
   const std::size_t eol = eols_[next_];
@@ -251,15 +267,15 @@ const DecodedLine& LineReader::ReadLine() {
     const std::size_t next_eol = eols_[next_ + 1];
     Segment line{line_start, next_eol - kEolZeros, next_eol};
     if (coding_ == Coding::TwoDimensional) {
-      one_dimensional = (bits_.Peek(line.pos) >> 63) != 0;
+      one_dimensional = (bits_->Peek(line.pos) >> 63) != 0;
       ++line.pos;
     }
     if (line.pos > line.end) {
       // no room for a line: an empty one, not good
     } else if (one_dimensional) {
-      end = DecodeOneDimensional(bits_, line, current_);
+      end = DecodeOneDimensional(*bits_, line, current_);
     } else if (have_reference_) {
-      end = DecodeTwoDimensional(bits_, line, reference_, reference_width_, current_);
+      end = DecodeTwoDimensional(*bits_, line, reference_, reference_width_, current_);
     }
   }
   ++next_;

@@ -77,6 +77,8 @@ std::optional<std::size_t> FindEol(const BitSource& bits, std::size_t from);
 /// each one on after the one before. A valid line holds no run of eleven 0 bits (T.4 makes the
 /// end-of-line code unique), so each line of a reading lies between two neighbours of this list.
 std::vector<std::size_t> FindEols(const BitSource& bits);
+/// The same positions, into `eols` in place of what it held; its storage is kept.
+void FindEols(const BitSource& bits, std::vector<std::size_t>& eols);
 
 /// One line of a reading, as the reading's observer gets it.
 struct DecodedLine {
@@ -124,14 +126,25 @@ ReadingSummary SummarizeGoodLines(std::span<const GoodLine> good_lines, std::siz
 /// and no line is decoded past the next one: the work is linear in the number of bits.
 class LineReader {
  public:
-  /// `eols` must be FindEols(bits); both must outlive the reader.
-  LineReader(const BitSource& bits, std::span<const std::size_t> eols, Coding coding);
+  /// A reader of that coding that reads nothing until `Start`.
+  explicit LineReader(Coding coding) : coding_(coding) {}
+  /// `eols` must be FindEols(bits); both must outlive the reading.
+  LineReader(const BitSource& bits, std::span<const std::size_t> eols, Coding coding)
+      : LineReader(coding) {
+    Start(bits, eols);
+  }
+
+  /// Starts a reading of `bits` from its first line, as a new reader would; the storage of the
+  /// lines read before is kept, so that reading sample after sample allocates nothing once it has
+  /// grown to what the largest of them needs. `eols` must be FindEols(bits); both must outlive
+  /// the reading.
+  void Start(const BitSource& bits, std::span<const std::size_t> eols);
 
   /// Whether every line has been read.
   bool done() const { return next_ >= eols_.size(); }
   /// The 1 bit of the end-of-line code that begins the next line (the number of bits when
   /// done).
-  std::size_t next_eol_bit() const { return done() ? bits_.size() : eols_[next_]; }
+  std::size_t next_eol_bit() const { return done() ? bits_->size() : eols_[next_]; }
   /// Reads the next line; not when done. The span of changing elements of the line stays valid
   /// until the next call.
   const DecodedLine& ReadLine();
@@ -140,7 +153,7 @@ class LineReader {
   const std::vector<GoodLine>& good_lines() const { return good_lines_; }
 
  private:
-  const BitSource& bits_;
+  const BitSource* bits_ = nullptr;
   std::span<const std::size_t> eols_;
   Coding coding_;
   std::size_t next_ = 0;
