@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_stamp.h"
 #include "platform/posix_host_errors.h"
 
 namespace vestralo {
@@ -399,26 +400,8 @@ int PosixPlatform::FileStamp(int handle, DosStamp& stamp) {
   if (fstat(handle, &info) != 0) return errno;
   struct tm local = {};
   if (localtime_r(&info.st_mtim.tv_sec, &local) == nullptr) return EOVERFLOW;
-  int year = local.tm_year + 1900;
-  if (year < 1980) {
-    local = {};
-    local.tm_mday = 1;
-    year = 1980;
-  } else if (year > 2107) {
-    local = {};
-    local.tm_mon = 11;
-    local.tm_mday = 31;
-    local.tm_hour = 23;
-    local.tm_min = 59;
-    local.tm_sec = 58;
-    year = 2107;
-  }
-  // A leap second reads as 58, the last even second of the minute.
-  int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
-  stamp.date =
-      static_cast<std::uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  stamp.time =
-      static_cast<std::uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (seconds / 2));
+  stamp = DosStampOfLocalTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                              local.tm_min, local.tm_sec);
   return 0;
 }
 

@@ -1,0 +1,20 @@
+# Checks the built exe as hardening-check does an ELF program: it needs no DLL beyond Windows'
+# own, and its image asks for address space layout randomisation (a 64-bit one) and a stack
+# and heap that cannot execute. cmake -DOBJDUMP=... -DEXE=... -P this.
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+foreach(import IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${import}")
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll MATCHES "^(kernel32|advapi32|msvcrt|ntdll)\\.dll$")
+    message(SEND_ERROR "${EXE} needs ${dll}, which Windows does not ship")
+  endif()
+endforeach()
+foreach(flag HIGH_ENTROPY_VA DYNAMIC_BASE NX_COMPAT)
+  if(NOT headers MATCHES "\n[ \t]+${flag}\n")
+    message(SEND_ERROR "${EXE} lacks ${flag}")
+  endif()
+endforeach()

@@ -1,0 +1,670 @@
+#include "platform/windows_platform.h"
+
+// clang-format off: windows.h first, the others need its types.
+#include <windows.h>
+#include <winternl.h>
+// clang-format on
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos_stamp.h"
+#include "platform/windows_host_errors.h"
+
+namespace vestralo {
+
+namespace {
+
+std::atomic<bool> g_break_requested{false};
+
+BOOL WINAPI OnBreak(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  g_break_requested = true;
+  return TRUE;
+}
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+int ErrorOfStatus(NTSTATUS status) { return static_cast<int>(RtlNtStatusToDosError(status)); }
+
+std::wstring WideOf(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+// Writes all the bytes to a handle that is not a console, unchanged. Returns 0 or a Win32 error.
+int WriteAll(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+    if (!WriteFile(handle, bytes.data(), size, &written, nullptr)) return LastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+// A console is given the text as UTF-16, so that each glyph shows whatever its code page.
+int WriteToConsole(HANDLE console, std::string_view utf8) {
+  std::wstring wide = WideOf(utf8);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
+    DWORD written = 0;
+    DWORD size = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192));
+    if (!WriteConsoleW(console, rest.data(), size, &written, nullptr)) return LastError();
+    if (written == 0) return ERROR_WRITE_FAULT;
+    rest.remove_prefix(written);
+  }
+  return 0;
+}
+
+constexpr std::int64_t kUnixEpoch = 116444736000000000;  // 1970-01-01 in 100 ns since 1601
+constexpr std::int64_t kTicksPerSecond = 10000000;
+
+FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  std::int64_t ticks = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                        info.ftLastWriteTime.dwLowDateTime) -
+                       kUnixEpoch;
+  std::int64_t seconds = ticks / kTicksPerSecond;
+  std::int64_t rest = ticks % kTicksPerSecond;
+  if (rest < 0) {
+    rest += kTicksPerSecond;
+    --seconds;
+  }
+  constexpr DWORD kNotRegular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  return {info.dwVolumeSerialNumber,
+          static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+          static_cast<std::int64_t>(static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 |
+                                    info.nFileSizeLow),
+          seconds,
+          rest * 100,
+          (info.dwFileAttributes & kNotRegular) == 0};
+}
+
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+using OwnedHandle = std::unique_ptr<void, HandleCloser>;
+
+// The handle that an open returned in an owner, or no handle when the open failed.
+OwnedHandle Owned(HANDLE handle) {
+  return OwnedHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
+// The name's long-path form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which takes paths
+// past MAX_PATH and passes every name to the file system as it stands.
+std::wstring LongPathForm(std::wstring full) {
+  if (full.starts_with(L"\\\\?\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+// The process's current directory, split into its root (the drive "C:" or the share
+// "\\server\share") and the rest ("\dir\dir", or "" at the root).
+bool CurrentDirectory(std::wstring& root, std::wstring& rest) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    if (length == 0) return false;
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);
+  }
+  if (path.starts_with(L"\\\\?\\UNC\\")) {
+    path = L"\\\\" + path.substr(8);
+  } else if (path.starts_with(L"\\\\?\\")) {
+    path = path.substr(4);
+  }
+  std::size_t root_end = 2;  // "C:"
+  if (path.starts_with(L"\\\\")) {
+    root_end = path.find(L'\\', 2);
+    if (root_end != std::wstring::npos) root_end = path.find(L'\\', root_end + 1);
+    if (root_end == std::wstring::npos) root_end = path.size();
+  }
+  root = path.substr(0, root_end);
+  rest = path.substr(root_end);
+  if (rest == L"\\") rest.clear();
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8Of(std::wstring_view wide) {
+  if (wide.empty()) return {};
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+                                   0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), length,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+bool OemBytesOf(std::string_view utf8, std::string& bytes) {
+  // A system whose OEM code page is UTF-8 has bytes for every character: the text as it is.
+  if (GetOEMCP() == CP_UTF8) {
+    bytes.assign(utf8);
+    return true;
+  }
+  bytes.clear();
+  std::wstring wide = WideOf(utf8);
+  if (wide.empty()) return true;
+  BOOL defaulted = FALSE;
+  int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                   static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
+  // A text that cannot be converted at all is refused too: an empty command text would be a run
+  // over every file.
+  if (length == 0) return false;
+  bytes.resize(static_cast<std::size_t>(length));
+  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      bytes.data(), length, nullptr, &defaulted);
+  return defaulted == FALSE;
+}
+
+void PrepareProcess() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  const DWORD kStandard[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (DWORD which : kStandard) {
+    HANDLE handle = GetStdHandle(which);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) continue;
+    HANDLE nul =
+        CreateFileW(L"NUL", which == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (nul != INVALID_HANDLE_VALUE) SetStdHandle(which, nul);
+  }
+  SetConsoleCtrlHandler(OnBreak, TRUE);
+}
+
+WindowsPlatform::~WindowsPlatform() {
+  for (const Slot& slot : slots_) {
+    if (slot.handle != nullptr) CloseHandle(slot.handle);
+  }
+}
+
+bool WindowsPlatform::StdoutIsTerminal() { return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE)); }
+
+bool WindowsPlatform::StdinIsTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
+
+int WindowsPlatform::WriteStdout(std::string_view bytes) {
+  // The console layer gives a screen the glyphs in UTF-8 and a stream the report's bytes.
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return IsConsole(out) ? WriteToConsole(out, bytes) : WriteAll(out, bytes);
+}
+
+void WindowsPlatform::WriteStderr(std::string_view bytes) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(err)) {
+    WriteToConsole(err, bytes);
+  } else {
+    WriteAll(err, bytes);
+  }
+}
+
+void WindowsPlatform::DiscardTypeAhead() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (IsConsole(in)) FlushConsoleInputBuffer(in);
+}
+
+void WindowsPlatform::Pause() { Sleep(100); }
+
+void WindowsPlatform::WaitForKey() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (!IsConsole(in)) {
+    char key;
+    DWORD got = 0;
+    ReadFile(in, &key, 1, &got, nullptr);
+    return;
+  }
+  // The console's input records are read as they come, so nothing is echoed; a key that only
+  // shifts another is no key of its own.
+  for (;;) {
+    INPUT_RECORD record = {};
+    DWORD got = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &got) || got == 0) return;
+    if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) continue;
+    WORD key = record.Event.KeyEvent.wVirtualKeyCode;
+    if (key == VK_SHIFT || key == VK_CONTROL || key == VK_MENU || key == VK_CAPITAL) continue;
+    return;
+  }
+}
+
+std::int64_t WindowsPlatform::MonotonicMillis() {
+  return static_cast<std::int64_t>(GetTickCount64());
+}
+
+bool WindowsPlatform::TakeBreakRequest() { return g_break_requested.exchange(false); }
+
+int WindowsPlatform::DosVersion() { return 5 * 256; }
+
+std::size_t WindowsPlatform::PathLimit() {
+  // The long-path form takes 32767 UTF-16 units; its prefix and the drive come off that.
+  return 32767 - 1 - 8;
+}
+
+std::size_t WindowsPlatform::SpareHandles() {
+  // A process may hold about 2^24 handles.
+  DWORD in_use = 0;
+  if (!GetProcessHandleCount(GetCurrentProcess(), &in_use)) return 0;
+  constexpr std::size_t kLimit = std::size_t{1} << 24;
+  return in_use < kLimit ? kLimit - in_use : 0;
+}
+
+std::string WindowsPlatform::WorkingDirectory(int& error) {
+  std::wstring rest;
+  if (!CurrentDirectory(root_, rest)) {
+    error = LastError();
+    return {};
+  }
+  error = 0;
+  std::string path = Utf8Of(rest);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path.empty() ? "/" : path;
+}
+
+std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
+  return LongPathForm(FullPath(host_path));
+}
+
+std::wstring WindowsPlatform::FullPath(std::string_view host_path) {
+  std::wstring path = WideOf(host_path);
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  if (host_path.starts_with('/') && !host_path.starts_with("//")) {
+    if (root_.empty()) {
+      std::wstring rest;
+      CurrentDirectory(root_, rest);
+    }
+    path = root_ + path;
+  }
+  DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return full;
+}
+
+int WindowsPlatform::EnterDirectory(const std::string& host_path) {
+  // The current directory takes no long-path form: the full path as it stands.
+  if (!SetCurrentDirectoryW(FullPath(host_path).c_str())) return LastError();
+  root_.clear();  // the drive may be another now
+  return 0;
+}
+
+int WindowsPlatform::OpenDirectory(const std::string& host_path, int& handle) {
+  // Held without delete sharing: while the run works in the directory, it stays the one listed.
+  HANDLE directory =
+      CreateFileW(WindowsPath(host_path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) return LastError();
+  handle = Adopt(directory);
+  return 0;
+}
+
+int WindowsPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) {
+  entries.clear();
+  NativeHandle listed = Native(directory);
+  if (listed == nullptr) return ERROR_INVALID_HANDLE;
+  std::unordered_map<std::string, std::wstring> long_names;
+  listing_buffer_.resize(std::size_t{64} * 1024);
+  FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(listed, kind, listing_buffer_.data(),
+                                      static_cast<DWORD>(listing_buffer_.size()))) {
+      DWORD error = GetLastError();
+      // A directory with no entry at all (a drive's empty root has not even "." and "..")
+      // answers its first query with "not found".
+      if (error == ERROR_NO_MORE_FILES ||
+          (error == ERROR_FILE_NOT_FOUND && kind == FileIdBothDirectoryRestartInfo)) {
+        break;
+      }
+      return static_cast<int>(error);
+    }
+    kind = FileIdBothDirectoryInfo;
+    for (std::size_t offset = 0;;) {
+      const auto* info =
+          reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(listing_buffer_.data() + offset);
+      std::wstring long_name(info->FileName, info->FileNameLength / sizeof(WCHAR));
+      if (long_name != L"." && long_name != L"..") {
+        // A DOS program saw each entry under its 8.3 name: the name itself where it is one
+        // (the volume keeps no short name then), else the short name the volume keeps.
+        std::wstring_view dos_name =
+            info->ShortNameLength > 0
+                ? std::wstring_view(info->ShortName, info->ShortNameLength / sizeof(WCHAR))
+                : std::wstring_view(long_name);
+        constexpr DWORD kNeverFound = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
+                                      FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM;
+        std::string name = Utf8Of(dos_name);
+        long_names[name] = long_name;
+        entries.push_back({std::move(name), (info->FileAttributes & kNeverFound) == 0});
+      }
+      if (info->NextEntryOffset == 0) break;
+      offset += info->NextEntryOffset;
+    }
+  }
+  slots_[static_cast<std::size_t>(directory)].long_names = std::move(long_names);
+  return 0;
+}
+
+bool WindowsPlatform::IsDirectory(const std::string& host_path) {
+  DWORD attributes = GetFileAttributesW(WindowsPath(host_path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+int WindowsPlatform::LookUp(int directory, const std::string& name) {
+  NativeHandle found = nullptr;
+  int error = OpenEntry(directory, name, FILE_READ_ATTRIBUTES,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, found);
+  if (error == 0) CloseHandle(found);
+  return error;
+}
+
+int WindowsPlatform::OpenEntry(int directory, const std::string& name, std::uint32_t access,
+                               std::uint32_t share, std::uint32_t options, NativeHandle& file) {
+  if (directory == kWorkingDirectory) {
+    DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT |
+                  ((options & FILE_NON_DIRECTORY_FILE) != 0 ? 0 : FILE_FLAG_BACKUP_SEMANTICS);
+    file = CreateFileW(WindowsPath(name).c_str(), access, share, nullptr, OPEN_EXISTING, flags,
+                       nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+      file = nullptr;
+      return LastError();
+    }
+    return 0;
+  }
+  NativeHandle listed = Native(directory);
+  if (listed == nullptr) return ERROR_INVALID_HANDLE;
+  // Relative to the directory that the search listed, by the entry's long name: a directory
+  // swapped in on the path since then is never reached.
+  const Slot& slot = slots_[static_cast<std::size_t>(directory)];
+  auto known = slot.long_names.find(name);
+  std::wstring long_name = known != slot.long_names.end() ? known->second : WideOf(name);
+  UNICODE_STRING object_name = {};
+  object_name.Buffer = long_name.data();
+  object_name.Length = static_cast<USHORT>(long_name.size() * sizeof(WCHAR));
+  object_name.MaximumLength = object_name.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, listed, nullptr);
+  IO_STATUS_BLOCK status_block = {};
+  NTSTATUS status =
+      NtCreateFile(&file, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status_block,
+                   nullptr, 0, share, FILE_OPEN,
+                   options | FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT, nullptr, 0);
+  if (!NT_SUCCESS(status)) {
+    file = nullptr;
+    return ErrorOfStatus(status);
+  }
+  return 0;
+}
+
+int WindowsPlatform::Adopt(NativeHandle handle) {
+  auto free_slot = std::find_if(slots_.begin(), slots_.end(),
+                                [](const Slot& slot) { return slot.handle == nullptr; });
+  if (free_slot == slots_.end()) free_slot = slots_.insert(slots_.end(), Slot{});
+  free_slot->handle = handle;
+  free_slot->long_names.clear();
+  return static_cast<int>(free_slot - slots_.begin());
+}
+
+WindowsPlatform::NativeHandle WindowsPlatform::Native(int handle) const {
+  if (handle < 0 || static_cast<std::size_t>(handle) >= slots_.size()) return nullptr;
+  return slots_[static_cast<std::size_t>(handle)].handle;
+}
+
+int WindowsPlatform::Open(int directory, const std::string& name, Access access, int& handle,
+                          FileFacts& facts) {
+  constexpr DWORD kRead = FILE_GENERIC_READ;
+  constexpr DWORD kReadWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+  NativeHandle opened = nullptr;
+  if (access == Access::DryReadWrite) {
+    // Refused wherever a read-write open would be, because it is one, closed again before
+    // anything is written; the handle kept only reads.
+    if (int error = OpenEntry(directory, name, kReadWrite, 0, FILE_NON_DIRECTORY_FILE, opened)) {
+      return error;
+    }
+    CloseHandle(opened);
+  }
+  // The share modes are the locks: a reading handle lets others read, a writing one shares
+  // nothing, and a dry run's stands for a writing one.
+  if (int error = OpenEntry(directory, name, access == Access::ReadWrite ? kReadWrite : kRead,
+                            access == Access::ReadOnly ? FILE_SHARE_READ : 0,
+                            FILE_NON_DIRECTORY_FILE, opened)) {
+    return error;
+  }
+  OwnedHandle file(opened);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
+  // A reparse point (a link or a junction) is never followed, and only a file on a disk is an
+  // ordinary file.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
+      GetFileType(file.get()) != FILE_TYPE_DISK) {
+    return ERROR_ACCESS_DENIED;
+  }
+  // Windows refuses the write access itself; a host that maps the attribute onto permissions
+  // lets a privileged user past them.
+  if (access != Access::ReadOnly && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
+  facts = FactsOf(info);
+  handle = Adopt(file.release());
+  return 0;
+}
+
+int WindowsPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                            std::size_t& moved) {
+  moved = 0;
+  while (moved < buffer.size()) {
+    std::uint64_t at = static_cast<std::uint64_t>(offset) + moved;
+    OVERLAPPED position = {};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD size = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - moved, 1U << 30));
+    DWORD got = 0;
+    if (!ReadFile(Native(handle), buffer.data() + moved, size, &got, &position)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      return static_cast<int>(error);
+    }
+    if (got == 0) break;
+    moved += got;
+  }
+  return 0;
+}
+
+int WindowsPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
+                                  std::size_t& moved, bool& waited) {
+  // Windows cannot be asked whether a read will wait, so no read says it did and the read-ahead
+  // stays idle: the host's cache manager reads ahead of a sequential reader on its own.
+  waited = false;
+  return ReadAt(handle, buffer, offset, moved);
+}
+
+void WindowsPlatform::AdviseWillNeed(int, const std::string&, std::int64_t) {
+  // Never asked for, since no read reports a wait; Windows has no advice call for a file that
+  // is not open.
+}
+
+int WindowsPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
+                             std::size_t& moved) {
+  moved = 0;
+  while (moved < bytes.size()) {
+    std::uint64_t at = static_cast<std::uint64_t>(offset) + moved;
+    OVERLAPPED position = {};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - moved, 1U << 30));
+    DWORD put = 0;
+    if (!WriteFile(Native(handle), bytes.data() + moved, size, &put, &position)) {
+      return LastError();
+    }
+    if (put == 0) break;
+    moved += put;
+  }
+  return 0;
+}
+
+int WindowsPlatform::FileStamp(int handle, DosStamp& stamp) {
+  FILETIME written = {};
+  FILETIME local = {};
+  SYSTEMTIME time = {};
+  if (!GetFileTime(Native(handle), nullptr, nullptr, &written)) return LastError();
+  if (!FileTimeToLocalFileTime(&written, &local) || !FileTimeToSystemTime(&local, &time)) {
+    return ERROR_ARITHMETIC_OVERFLOW;
+  }
+  stamp = DosStampOfLocalTime(time.wYear, time.wMonth, time.wDay, time.wHour, time.wMinute,
+                              time.wSecond);
+  return 0;
+}
+
+int WindowsPlatform::Close(int handle) {
+  NativeHandle file = Native(handle);
+  if (file == nullptr) return ERROR_INVALID_HANDLE;
+  slots_[static_cast<std::size_t>(handle)] = {};
+  return CloseHandle(file) ? 0 : LastError();
+}
+
+int WindowsPlatform::Facts(int handle, FileFacts& facts) {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(Native(handle), &info)) return LastError();
+  facts = FactsOf(info);
+  return 0;
+}
+
+int WindowsPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
+  OwnedHandle file = Owned(
+      CreateFileW(WindowsPath(host_path).c_str(), FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file) return LastError();
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
+  facts = FactsOf(info);
+  return 0;
+}
+
+namespace {
+
+// A security descriptor that gives the current user alone access, protected from inheriting
+// the directory's entries.
+class UserOnlyAccess {
+ public:
+  UserOnlyAccess() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    user_.resize(size);
+    bool have_user = GetTokenInformation(token, TokenUser, user_.data(), size, &size) != 0;
+    CloseHandle(token);
+    if (!have_user) return;
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+    acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+    auto* acl = reinterpret_cast<ACL*>(acl_.data());
+    ready_ = InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+             AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, sid) &&
+             InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+             SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+             SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    attributes_.nLength = sizeof(attributes_);
+    attributes_.lpSecurityDescriptor = &descriptor_;
+  }
+  SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+
+ private:
+  std::vector<unsigned char> user_;
+  std::vector<unsigned char> acl_;
+  SECURITY_DESCRIPTOR descriptor_ = {};
+  SECURITY_ATTRIBUTES attributes_ = {};
+  bool ready_ = false;
+};
+
+}  // namespace
+
+int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle) {
+  std::wstring path = WindowsPath(host_path);
+  UserOnlyAccess user_only;
+  // Sharing nothing is the journal's exclusive lock: a second run's open is a sharing violation.
+  HANDLE opened =
+      CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, user_only.attributes(),
+                  OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return kErrorDirectoryNotSupported;
+    }
+    return static_cast<int>(error);
+  }
+  OwnedHandle file(opened);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
+  // Windows refuses the write access itself; a host that maps the attribute onto permissions
+  // lets a privileged user past them.
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+  handle = Adopt(file.release());
+  return 0;
+}
+
+int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // An offset of all ones writes at the end of the file, wherever that is by then.
+    OVERLAPPED at_end = {};
+    at_end.Offset = 0xFFFFFFFF;
+    at_end.OffsetHigh = 0xFFFFFFFF;
+    DWORD put = 0;
+    DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+    if (!WriteFile(Native(handle), bytes.data(), size, &put, &at_end)) return LastError();
+    if (put == 0) return ERROR_HANDLE_DISK_FULL;
+    bytes.remove_prefix(put);
+  }
+  return FlushFileBuffers(Native(handle)) ? 0 : LastError();
+}
+
+int WindowsPlatform::Truncate(int handle, std::int64_t size) {
+  FILE_END_OF_FILE_INFO end = {};
+  end.EndOfFile.QuadPart = size;
+  return SetFileInformationByHandle(Native(handle), FileEndOfFileInfo, &end, sizeof(end))
+             ? 0
+             : LastError();
+}
+
+int WindowsPlatform::SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) {
+  std::uint64_t ticks =
+      static_cast<std::uint64_t>(seconds * kTicksPerSecond + nanos / 100 + kUnixEpoch);
+  FILETIME written = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  return SetFileTime(Native(handle), nullptr, nullptr, &written) ? 0 : LastError();
+}
+
+std::optional<ErrorNumber> WindowsPlatform::ErrorNumberOf(int host_error, HostCall call) {
+  return WindowsErrorNumber(host_error, call);
+}
+
+std::string WindowsPlatform::ErrorWords(int host_error) { return WindowsErrorWords(host_error); }
+
+HostErrorKind WindowsPlatform::KindOf(int host_error) { return WindowsErrorKind(host_error); }
+
+LocalDate WindowsPlatform::Today() {
+  SYSTEMTIME now = {};
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay};
+}
+
+}  // namespace vestralo

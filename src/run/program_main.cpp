@@ -1,0 +1,52 @@
+#include "run/program_main.h"
+
+#include <optional>
+#include <string>
+
+#include "run/command_text.h"
+#include "run/run_driver.h"
+#include "run/undo_run.h"
+#include "run/user_message.h"
+
+namespace vestralo {
+
+int ProgramMain(Platform& platform, const HostOptions& options) {
+  if (!options.error.empty()) {
+    platform.WriteStderr(UserMessage({}, options.error));
+    return 2;
+  }
+  if (options.help) {
+    platform.WriteStdout(HostUsage());
+    return 0;
+  }
+  if (options.version) {
+    platform.WriteStdout(VersionLine());
+    return 0;
+  }
+  // The run works in the directory as if started there: every relative name of it (the
+  // pattern, the journal, the journal to undo) is taken from there.
+  for (const std::string& directory : options.directories) {
+    if (directory.empty()) continue;
+    if (int error = platform.EnterDirectory(directory); error != 0) {
+      platform.WriteStderr(UserMessage(
+          directory,
+          "cannot enter the directory: " + platform.ErrorWords(error) + " (see vestralo --help)"));
+      return 2;
+    }
+  }
+  if (!options.undo.empty()) {
+    return RunUndo(platform, options.undo, options.run.dry_run);
+  }
+  // A file name on the command line would be ignored and the whole directory checked.
+  std::optional<std::string> stray = StrayWord(options.tail);
+  if (stray && !AsksForHelp(CommandText(options.tail))) {
+    platform.WriteStderr(UserMessage(
+        {}, "'" + *stray +
+                "' is not a switch: name files with /F=PATTERN and quote the pattern for the "
+                "shell (see vestralo --help)"));
+    return 2;
+  }
+  return RunProgram(platform, options.tail, options.run);
+}
+
+}  // namespace vestralo

@@ -1,0 +1,383 @@
+// The Windows platform against the host itself (Wine in CI): share modes as the locks, the
+// read-only attribute, the search's 8.3 names, the held directory, time stamps, identity and
+// the journal's calls.
+#include "platform/windows_platform.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/windows_host_errors.h"
+
+namespace vestralo {
+namespace {
+
+std::wstring WideOf(const std::string& utf8) {
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
+
+// A directory of its own under the temporary directory, entered for the test: the platform
+// names its files "/dir/dir/NAME", as the files layer does.
+class WindowsPlatformTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    GetCurrentDirectoryW(MAX_PATH, saved_);
+    directory_ = std::wstring(temp) + L"vestralo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                 std::to_wstring(GetTickCount64());
+    ASSERT_TRUE(CreateDirectoryW(directory_.c_str(), nullptr));
+    ASSERT_TRUE(SetCurrentDirectoryW(directory_.c_str()));
+    int error = 0;
+    host_directory_ = platform_.WorkingDirectory(error);
+    ASSERT_EQ(error, 0);
+    ASSERT_EQ(platform_.OpenDirectory(host_directory_, directory_handle_), 0);
+    open_.push_back(directory_handle_);
+  }
+
+  void TearDown() override {
+    for (int handle : open_) platform_.Close(handle);
+    SetCurrentDirectoryW(saved_);
+    Remove(directory_);
+  }
+
+  static void Remove(const std::wstring& path) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring inner = path + L"\\" + name;
+        SetFileAttributesW(inner.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+          Remove(inner);
+        } else {
+          DeleteFileW(inner.c_str());
+        }
+      } while (FindNextFileW(search, &entry));
+      FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+  }
+
+  void Write(const std::wstring& name, const std::string& bytes) {
+    HANDLE file = CreateFileW((directory_ + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  std::string Host(const std::string& name) const { return host_directory_ + "/" + name; }
+
+  // Opens the entry of the test's directory, relative to its handle, as the search does.
+  int Open(const std::string& name, Access access, int& handle) {
+    FileFacts facts;
+    int error = platform_.Open(directory_handle_, name, access, handle, facts);
+    if (error == 0) open_.push_back(handle);
+    return error;
+  }
+
+  int Close(int handle) {
+    std::erase(open_, handle);
+    return platform_.Close(handle);
+  }
+
+  std::string ReadAll(int handle) {
+    std::string bytes(64, '\0');
+    std::size_t moved = 0;
+    EXPECT_EQ(platform_.ReadAt(
+                  handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, 0, moved),
+              0);
+    bytes.resize(moved);
+    return bytes;
+  }
+
+  WindowsPlatform platform_;
+  wchar_t saved_[MAX_PATH] = {};
+  std::wstring directory_;
+  std::string host_directory_;
+  int directory_handle_ = -1;
+  std::vector<int> open_;
+};
+
+TEST_F(WindowsPlatformTest, TheWorkingDirectoryIsAPathOfTheCurrentDrive) {
+  ASSERT_FALSE(host_directory_.empty());
+  EXPECT_EQ(host_directory_[0], '/');
+  EXPECT_EQ(host_directory_.find(':'), std::string::npos);
+  EXPECT_EQ(host_directory_.find('\\'), std::string::npos);
+  EXPECT_TRUE(platform_.IsDirectory(host_directory_));
+}
+
+struct ShareCase {
+  const char* name;
+  Access first;
+  Access second;
+  DWORD error;  // of the second open, while the first is held
+};
+
+// A reading handle lets others read; a writing one, and a dry run's that stands for it, share
+// nothing; a conflict is the lock error of the files layer's table (a sharing violation).
+TEST_F(WindowsPlatformTest, ShareModesAreTheLocks) {
+  const ShareCase cases[] = {
+      {"two readers", Access::ReadOnly, Access::ReadOnly, 0},
+      {"reader then writer", Access::ReadOnly, Access::ReadWrite, ERROR_SHARING_VIOLATION},
+      {"writer then reader", Access::ReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
+      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
+      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
+      {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
+  };
+  Write(L"SHARED.FAX", "bytes");
+  for (const ShareCase& c : cases) {
+    int first = -1;
+    int second = -1;
+    ASSERT_EQ(Open("SHARED.FAX", c.first, first), 0) << c.name;
+    EXPECT_EQ(Open("SHARED.FAX", c.second, second), static_cast<int>(c.error)) << c.name;
+    if (c.error == 0) Close(second);
+    Close(first);
+  }
+}
+
+TEST_F(WindowsPlatformTest, TheReadOnlyAttributeRefusesAWritingOpen) {
+  Write(L"LOCKED.FAX", "bytes");
+  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.FAX").c_str(), FILE_ATTRIBUTE_READONLY));
+  int handle = -1;
+  EXPECT_EQ(Open("LOCKED.FAX", Access::ReadWrite, handle), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Open("LOCKED.FAX", Access::DryReadWrite, handle), ERROR_ACCESS_DENIED);
+  ASSERT_EQ(Open("LOCKED.FAX", Access::ReadOnly, handle), 0);
+  EXPECT_EQ(ReadAll(handle), "bytes");
+}
+
+TEST_F(WindowsPlatformTest, NoOpenCreatesAFileOrOpensADirectory) {
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\SUB.FAX").c_str(), nullptr));
+  for (Access access : {Access::ReadOnly, Access::ReadWrite, Access::DryReadWrite}) {
+    int handle = -1;
+    EXPECT_EQ(Open("NONE.FAX", access, handle), ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(Open("SUB.FAX", access, handle), 0);
+  }
+  EXPECT_EQ(GetFileAttributesW((directory_ + L"\\NONE.FAX").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Each entry under its 8.3 name: the name itself where it is one, else the short name that the
+// volume gives it (asked of the host, not guessed); only plain files count as regular.
+TEST_F(WindowsPlatformTest, TheListingGivesEachEntryItsEightThreeName) {
+  Write(L"FINE2D.FAX", "upper");
+  Write(L"lower.fax", "lower");
+  Write(L"Long file name.fax", "long");
+  Write(L"HIDDEN.FAX", "hidden");
+  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\HIDDEN.FAX").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\DIR.FAX").c_str(), nullptr));
+  wchar_t short_path[MAX_PATH];
+  DWORD length =
+      GetShortPathNameW((directory_ + L"\\Long file name.fax").c_str(), short_path, MAX_PATH);
+  ASSERT_GT(length, 0U);
+  std::wstring short_name(short_path, length);
+  short_name = short_name.substr(short_name.rfind(L'\\') + 1);
+  ASSERT_NE(short_name, L"Long file name.fax");
+
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(platform_.ListDirectory(directory_handle_, entries), 0);
+  std::map<std::string, bool> listed;
+  for (const DirEntry& entry : entries) listed[entry.name] = entry.regular;
+  std::string short_utf8(short_name.begin(), short_name.end());
+  std::map<std::string, bool> expected = {{"FINE2D.FAX", true},
+                                          {"lower.fax", true},
+                                          {short_utf8, true},
+                                          {"HIDDEN.FAX", false},
+                                          {"DIR.FAX", false}};
+  EXPECT_EQ(listed, expected);
+
+  // The short name opens the long-named file, relative to the held directory.
+  int handle = -1;
+  ASSERT_EQ(Open(short_utf8, Access::ReadOnly, handle), 0);
+  EXPECT_EQ(ReadAll(handle), "long");
+}
+
+// The listed directory is held without delete sharing: it cannot be renamed away (and another
+// put in its place) while the run works in it.
+TEST_F(WindowsPlatformTest, TheListedDirectoryCannotBeRenamed) {
+  std::wstring inner = directory_ + L"\\IN";
+  ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+  int held = -1;
+  ASSERT_EQ(platform_.OpenDirectory(host_directory_ + "/IN", held), 0);
+  EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+  platform_.Close(held);
+  EXPECT_TRUE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+}
+
+TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
+  Write(L"ONE.FAX", "1");
+  Write(L"TWO.FAX", "22");
+  int one = -1;
+  int again = -1;
+  int two = -1;
+  ASSERT_EQ(Open("ONE.FAX", Access::ReadOnly, one), 0);
+  ASSERT_EQ(Open("ONE.FAX", Access::ReadOnly, again), 0);
+  ASSERT_EQ(Open("TWO.FAX", Access::ReadOnly, two), 0);
+  FileFacts a, b, c, by_path;
+  ASSERT_EQ(platform_.Facts(one, a), 0);
+  ASSERT_EQ(platform_.Facts(again, b), 0);
+  ASSERT_EQ(platform_.Facts(two, c), 0);
+  ASSERT_EQ(platform_.FactsOfPath(Host("ONE.FAX"), by_path), 0);
+  EXPECT_EQ(std::tie(a.device, a.inode), std::tie(b.device, b.inode));
+  EXPECT_EQ(std::tie(a.device, a.inode), std::tie(by_path.device, by_path.inode));
+  EXPECT_NE(a.inode, c.inode);
+  EXPECT_EQ(a.size, 1);
+  EXPECT_EQ(c.size, 2);
+  EXPECT_TRUE(a.regular);
+}
+
+// The stamp goes from the last write time through local time to the words; the times set here
+// are local times, so the words do not depend on the machine's time zone.
+TEST_F(WindowsPlatformTest, TheStampIsTheLastWriteInLocalTimeClamped) {
+  struct Case {
+    WORD year, month, day, hour, minute, second;
+    std::uint16_t date, time;
+  };
+  const Case cases[] = {
+      {2001, 2, 3, 4, 5, 7, (21 << 9) | (2 << 5) | 3, (4 << 11) | (5 << 5) | 3},
+      {1975, 6, 1, 12, 0, 0, 0x0021, 0x0000},
+      {2110, 6, 1, 12, 0, 0, (127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29},
+  };
+  Write(L"DATED.FAX", "x");
+  for (const Case& c : cases) {
+    SYSTEMTIME local = {c.year, c.month, 0, c.day, c.hour, c.minute, c.second, 0};
+    FILETIME local_time, universal;
+    ASSERT_TRUE(SystemTimeToFileTime(&local, &local_time));
+    ASSERT_TRUE(LocalFileTimeToFileTime(&local_time, &universal));
+    HANDLE native =
+        CreateFileW((directory_ + L"\\DATED.FAX").c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(native, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(native, nullptr, nullptr, &universal));
+    CloseHandle(native);
+    int handle = -1;
+    ASSERT_EQ(Open("DATED.FAX", Access::ReadOnly, handle), 0);
+    DosStamp stamp;
+    ASSERT_EQ(platform_.FileStamp(handle, stamp), 0);
+    EXPECT_EQ(stamp.date, c.date) << c.year;
+    EXPECT_EQ(stamp.time, c.time) << c.year;
+    Close(handle);
+  }
+}
+
+TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
+  std::string path = Host("JOURNAL.TXT");
+  int journal = -1;
+  ASSERT_EQ(platform_.OpenJournal(path, journal), 0);
+  open_.push_back(journal);
+  int second = -1;
+  EXPECT_EQ(platform_.OpenJournal(path, second), ERROR_SHARING_VIOLATION);
+  ASSERT_EQ(platform_.AppendDurably(journal, "one\n"), 0);
+  ASSERT_EQ(platform_.AppendDurably(journal, "two\n"), 0);
+  EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
+  ASSERT_EQ(platform_.Truncate(journal, 4), 0);
+  EXPECT_EQ(ReadAll(journal), "one\n");
+  ASSERT_EQ(platform_.SetModifyTime(journal, 1234567890, 123456700), 0);
+  FileFacts facts;
+  ASSERT_EQ(platform_.Facts(journal, facts), 0);
+  EXPECT_EQ(facts.mtime_seconds, 1234567890);
+  EXPECT_EQ(facts.mtime_nanos, 123456700);
+  EXPECT_EQ(facts.size, 4);
+}
+
+// What stands where the journal is named decides the refusal that the run reports.
+TEST_F(WindowsPlatformTest, AJournalThatCannotBeWrittenIsRefused) {
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\DIR").c_str(), nullptr));
+  Write(L"LOCKED.TXT", "line\n");
+  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  const struct {
+    const char* name;
+    DWORD error;
+  } cases[] = {{"DIR", kErrorDirectoryNotSupported},
+               {"LOCKED.TXT", ERROR_ACCESS_DENIED},
+               {"NO/SUCH/DIR/J.TXT", ERROR_PATH_NOT_FOUND}};
+  for (const auto& c : cases) {
+    int handle = -1;
+    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle), static_cast<int>(c.error)) << c.name;
+  }
+}
+
+TEST_F(WindowsPlatformTest, AWritingOpenWritesAtTheOffset) {
+  Write(L"HEADER.FAX", "0123456789abcdefgh");
+  int handle = -1;
+  ASSERT_EQ(Open("HEADER.FAX", Access::ReadWrite, handle), 0);
+  const std::uint8_t bytes[] = {'X', 'Y'};
+  std::size_t moved = 0;
+  ASSERT_EQ(platform_.WriteAt(handle, bytes, 14, moved), 0);
+  EXPECT_EQ(moved, 2U);
+  EXPECT_EQ(ReadAll(handle), "0123456789abcdXYgh");
+  std::uint8_t past_end[4];
+  ASSERT_EQ(platform_.ReadAt(handle, past_end, 16, moved), 0);
+  EXPECT_EQ(moved, 2U);
+}
+
+// The Win32 errors are the DOS extended errors' family: each keeps its meaning in the call it
+// fails, and the kinds that callers treat apart are told.
+TEST(WindowsHostErrorsTest, EachErrorKeepsItsDosMeaning) {
+  WindowsPlatform platform;
+  const struct {
+    DWORD error = 0;
+    HostCall call = HostCall::Open;
+    std::optional<ErrorNumber> number;
+  } numbers[] = {
+      {ERROR_SHARING_VIOLATION, HostCall::Open, ErrorNumber::PermissionDenied},
+      {ERROR_LOCK_VIOLATION, HostCall::Read, ErrorNumber::PermissionDenied},
+      {ERROR_ACCESS_DENIED, HostCall::Open, ErrorNumber::PathFileAccessError},
+      {ERROR_FILE_NOT_FOUND, HostCall::Open, ErrorNumber::FileNotFound},
+      {ERROR_PATH_NOT_FOUND, HostCall::Open, ErrorNumber::FileNotFound},
+      {ERROR_NOT_READY, HostCall::List, ErrorNumber::DiskNotReady},
+      {ERROR_WRITE_PROTECT, HostCall::Write, ErrorNumber::PermissionDenied},
+      {ERROR_INVALID_DRIVE, HostCall::Open, ErrorNumber::DeviceUnavailable},
+      {ERROR_CRC, HostCall::Read, ErrorNumber::DeviceIoError},
+      {ERROR_DISK_FULL, HostCall::Write, ErrorNumber::DiskFull},
+      {ERROR_DISK_FULL, HostCall::Read, ErrorNumber::PathFileAccessError},
+      {ERROR_TOO_MANY_OPEN_FILES, HostCall::Open, ErrorNumber::TooManyFiles},
+      {ERROR_FILE_NOT_FOUND, HostCall::List, std::nullopt},
+      {ERROR_ACCESS_DENIED, HostCall::DateTime, std::nullopt},
+  };
+  for (const auto& c : numbers) {
+    EXPECT_EQ(platform.ErrorNumberOf(static_cast<int>(c.error), c.call), c.number) << c.error;
+  }
+  const struct {
+    DWORD error = 0;
+    HostErrorKind kind = HostErrorKind::Other;
+  } kinds[] = {
+      {ERROR_FILE_NOT_FOUND, HostErrorKind::Missing},
+      {ERROR_PATH_NOT_FOUND, HostErrorKind::Missing},
+      {ERROR_DIRECTORY, HostErrorKind::NotADirectory},
+      {ERROR_SHARING_VIOLATION, HostErrorKind::Locked},
+      {kErrorStoppedOnSymlink, HostErrorKind::IsALink},
+      {kErrorDirectoryNotSupported, HostErrorKind::IsADirectory},
+      {ERROR_ACCESS_DENIED, HostErrorKind::AccessRefused},
+      {ERROR_DISK_FULL, HostErrorKind::Other},
+  };
+  for (const auto& c : kinds) EXPECT_EQ(platform.KindOf(static_cast<int>(c.error)), c.kind);
+  EXPECT_EQ(platform.ErrorWords(ERROR_FILE_NOT_FOUND).find('\n'), std::string::npos);
+  EXPECT_FALSE(platform.ErrorWords(ERROR_FILE_NOT_FOUND).empty());
+}
+
+// The command text reaches the run as the OEM code page's bytes; a character that the code
+// page lacks is refused, since a stand-in "?" would be a wildcard.
+TEST(OemBytesTest, TheCommandTextIsInTheOemCodePage) {
+  if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP();
+  std::string bytes;
+  ASSERT_TRUE(OemBytesOf("/F=\xC3\xA9t\xC3\xA9*.FAX", bytes));  // "été"
+  EXPECT_EQ(bytes, "/F=\x82t\x82*.FAX");
+  EXPECT_FALSE(OemBytesOf("/F=\xE2\x82\xAC.FAX", bytes));  // the euro sign
+  EXPECT_EQ(Utf8Of(WideOf("\xC3\xA9t\xC3\xA9")), "\xC3\xA9t\xC3\xA9");
+}
+
+}  // namespace
+}  // namespace vestralo

@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""End-to-end runs of vestralo.exe under Wine, driven from the Linux side.
+
+Each case runs the exe in a temporary directory of its own and compares standard output byte
+for byte, standard error, the exit code and every file's bytes afterwards. What only Windows
+does (short names, share modes between two processes, the read-only attribute) is set up with
+wine_helper.exe, so that the names and modes are Windows' own, not a guess.
+
+Usage: wine_runs_test.py WINE VESTRALO_EXE WINE_HELPER_EXE
+On Windows itself, give "-" for WINE: the exes then run as they are.
+"""
+
+import os
+import re
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+from pathlib import Path
+
+WINE = EXE = HELPER = ""
+NATIVE = os.name == "nt"
+
+
+def launch(exe):
+    """The words that start a Windows program: through Wine, or as it is on Windows."""
+    return [exe] if WINE == "-" else [WINE, exe]
+
+
+def windows_path(path):
+    """The path as Windows names it: Wine shows the Linux root as drive Z:."""
+    return str(path) if NATIVE else "Z:" + str(path).replace("/", "\\")
+
+
+def host_form(path):
+    """The path as the program says it: "/" and the directories below it on the current drive."""
+    text = str(path)
+    if NATIVE:
+        text = os.path.splitdrive(text)[1].replace("\\", "/")
+    return text.encode()
+SAMPLES = Path(__file__).resolve().parents[2] / "samples"
+
+
+def lines(*texts):
+    return b"".join(text + b"\r\n" for text in texts)
+
+
+BANNER = lines(b"", b" VESTRALO v0.01\xe1", b"")
+HELP_REPORT = BANNER + lines(
+    b" optional switches : /D=#days        (#days 1 - 65335)",
+    b"                     /F=FILENAME.EXT (all asterixes allowed)",
+    b" example",
+    b" VESTRALO.EXE /F=12345678.FAX /D=1",
+    b"",
+    b"have fun",
+)
+
+
+def report(summary, blocks):
+    return BANNER + lines(summary) + blocks + lines(b"", b"have fun")
+
+
+def error_report(summary, blocks, code):
+    return BANNER + lines(summary) + blocks + lines(b"Error # %d  occured" % code)
+
+
+def block(name, *texts):
+    return lines(b"", b" Checking " + name, *texts)
+
+
+def adopted_block(name):
+    return block(name, b"", b"2-D coded Fax, adopting")
+
+
+def would_adopt_block(name):
+    return block(name, b"", b"2-D coded Fax, would be adopted")
+
+
+def marked_block(name):
+    return block(name, b" 2-D coded Fax with 2-D-Header, skipped")
+
+
+def adopted(data):
+    """The bytes of a file once adopted: byte 13 is 4 unless a digit 2-9, 15 is 2, 16 is 0."""
+    data = bytearray(data.ljust(16, b"\0"))
+    if not 0x32 <= data[12] <= 0x39:
+        data[12] = 4
+    data[14] = 2
+    data[15] = 0
+    return bytes(data)
+
+
+TO_ADOPT = b"x" * 40
+MARKED = b"x" * 14 + b"\x02rest"
+
+
+def refused(word):
+    return (b"vestralo: '" + word + b"' is not a switch: name files with /F=PATTERN and quote "
+            b"the pattern for the shell (see vestralo --help)\n")
+
+
+class Run:
+    def __init__(self, completed):
+        self.out = completed.stdout
+        self.err = completed.stderr
+        self.code = completed.returncode
+
+
+def run_exe(words, directory, stdin=subprocess.DEVNULL):
+    return Run(subprocess.run([*launch(EXE), *words], cwd=directory, stdin=stdin,
+                              capture_output=True, check=False))
+
+
+def helper(*words):
+    completed = subprocess.run([*launch(HELPER), *words], capture_output=True, check=True)
+    return completed.stdout.decode()
+
+
+class WineRun(unittest.TestCase):
+    def setUp(self):
+        self.fresh_dir()
+
+    def fresh_dir(self):
+        """A new empty directory for the run, removed with everything in it after the test."""
+        self.dir = Path(tempfile.mkdtemp(prefix="vx")).resolve()
+        self.addCleanup(shutil.rmtree, self.dir)
+
+    def write(self, name, data):
+        path = self.dir / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+
+    def snapshot(self):
+        return {str(path.relative_to(self.dir)): path.read_bytes()
+                for path in sorted(self.dir.rglob("*")) if path.is_file()}
+
+    def check(self, result, out, err, code, files, what=""):
+        self.assertEqual(result.out, out, what)
+        self.assertEqual(result.err, err, what)
+        self.assertEqual(result.code, code, what)
+        self.assertEqual(self.snapshot(), files, what)
+
+
+class CommandLine(WineRun):
+    def test_words_options_and_patterns(self):
+        run_all = report(b" Checking *.FAX", adopted_block(b"A.FAX") + marked_block(b"B.FAX"))
+        dry_all = report(b" Checking *.FAX", would_adopt_block(b"A.FAX") + marked_block(b"B.FAX"))
+        cases = [
+            # Host options count wherever they stand, so the dry run stays dry.
+            (["/F=*.FAX", "-n"], 0, dry_all, b"", set()),
+            (["--", "/F=*.FAX"], 0, run_all, b"", {"A.FAX"}),
+            (["/F=*.FAX", "--", "-n"], 2, b"", refused(b"-n"), set()),
+            (["A.FAX"], 2, b"", refused(b"A.FAX"), set()),
+            (["A.FAX", "-x"], 2, b"", b"vestralo: unknown option '-x' (see vestralo --help)\n",
+             set()),
+            # "/?" and "/H" are the program's own help, not the host's.
+            (["/?"], 0, HELP_REPORT, b"", set()),
+            (["A.FAX", "/H"], 0, HELP_REPORT, b"", set()),
+            (["/F=IN/????.FAX"], 0, report(b" Checking IN/????.FAX", adopted_block(b"ABCD.FAX")),
+             b"", {"IN/ABCD.FAX"}),
+            # A backslash reaches the program: no shell takes it away.
+            (["/F=sub\\hold\\*.fax"], 0,
+             report(b" Checking SUB\\HOLD\\*.FAX", adopted_block(b"C.FAX")), b"",
+             {"SUB/HOLD/C.FAX"}),
+            # The command text is in the OEM code page (437 under the tests' locale); a character
+            # that it lacks is refused, not turned into a wildcard.
+            (["/F=\u00e9*.FAX"], 0, report(b" Checking \x82*.FAX", b""), None, set()),
+            (["/F=\u20ac.FAX"], 2, b"",
+             b"vestralo: the command text has a character that the OEM code page lacks\n", set()),
+            (["/F=D:*.FAX"], 68, error_report(b" Checking D:*.FAX", b"", 68),
+             b"vestralo: Device unavailable (error 68)\n", set()),
+        ]
+        for words, code, out, err, changed in cases:
+            with self.subTest(words=words):
+                self.fresh_dir()
+                if err is None:  # the run's directory is named in it
+                    err = (b"vestralo: " + host_form(self.dir) + b": no file matches \x82*.FAX\n")
+                self.write("A.FAX", TO_ADOPT)
+                self.write("B.FAX", MARKED)
+                self.write("IN/ABCD.FAX", TO_ADOPT)
+                self.write("IN/ABCDE.FAX", TO_ADOPT)
+                self.write("SUB/HOLD/C.FAX", TO_ADOPT)
+                files = self.snapshot()
+                for name in changed:
+                    files[name] = adopted(files[name])
+                self.check(run_exe(words, self.dir), out, err, code, files, str(words))
+
+    # -C takes any Windows path whole, whatever characters it has; the pattern is then taken
+    # from there, as if the run had started in it.
+    def test_a_directory_to_work_in(self):
+        archive = "Faxe f\u00fcr 2026"
+        cases = [
+            (["-C", archive], 0, report(b" Checking *.fax", adopted_block(b"A.FAX")), b"",
+             {archive + "/A.FAX"}),
+            (["--directory=" + archive, "-n"], 0,
+             report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
+        ]
+        for words, code, out, err, changed in cases:
+            with self.subTest(words=words):
+                self.fresh_dir()
+                self.write(archive + "/A.FAX", TO_ADOPT)
+                files = self.snapshot()
+                for name in changed:
+                    files[name] = adopted(files[name])
+                self.check(run_exe(words, self.dir), out, err, code, files, str(words))
+        # The words for why are the host's own, which differ between Windows and Wine.
+        missing = run_exe(["-C", "nowhere"], self.dir)
+        self.assertEqual((missing.out, missing.code), (b"", 2))
+        self.assertRegex(missing.err, rb"^vestralo: nowhere: cannot enter the directory: "
+                                      rb"[^\n]+ \(see vestralo --help\)\n$")
+
+    def test_host_usage_and_version(self):
+        self.write("A.FAX", TO_ADOPT)
+        for words in (["-h"], ["--help"], ["-?"], ["/F=*.FAX", "-n", "--help"]):
+            with self.subTest(words=words):
+                result = run_exe(words, self.dir)
+                self.assertEqual(result.code, 0)
+                self.assertEqual(result.err, b"")
+                self.assertTrue(result.out.startswith(b"Usage: vestralo "), result.out)
+                self.assertNotIn(b"\r", result.out)
+        version = run_exe(["--version"], self.dir)
+        self.assertRegex(version.out, rb"^vestralo [0-9]+\.[0-9]+\.[0-9]+\n$")
+        self.assertEqual(version.code, 0)
+        self.assertEqual(self.snapshot(), {"A.FAX": TO_ADOPT})
+
+
+def run_on_console(words, directory):
+    """Runs the exe on a pseudo-terminal, which Wine makes its console: the text that the
+    console shows, without Wine's cursor controls and with the terminal's CR CR LF as CR LF."""
+    import pty
+    pid, terminal = pty.fork()
+    if pid == 0:
+        os.chdir(directory)
+        os.execv(WINE, [WINE, EXE, *words])
+    shown = b""
+    while select.select([terminal], [], [], 60)[0]:
+        try:
+            chunk = os.read(terminal, 4096)
+        except OSError:  # the program has ended and closed the terminal
+            break
+        if not chunk:
+            break
+        shown += chunk
+    os.close(terminal)
+    code = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
+    return re.sub(rb"\x1b\[\?25[hl]", b"", shown).replace(b"\r\r\n", b"\r\n"), code
+
+
+@unittest.skipIf(NATIVE, "a pseudo-terminal is Wine's console; on Windows, check by hand")
+class Console(WineRun):
+    # A console is written UTF-16 glyphs of code page 437: the banner's byte E1 shows as its
+    # letter and a control byte typed in the pattern as its glyph, never as a control.
+    def test_the_console_shows_glyphs(self):
+        shown, code = run_on_console(["/F=A\x01\x07.FAX"], self.dir)
+        self.assertEqual(shown, lines(b"", " VESTRALO v0.01\u00df".encode(), b"",
+                                      " Checking A\u263a\u2022.FAX".encode(),
+                                      b"Error # 64  occured",
+                                      b"vestralo: Bad file name (error 64): the pattern A??.FAX "
+                                      b"cannot hold byte 2 (01h)"))
+        self.assertEqual(code, 64)
+        self.assertEqual(self.snapshot(), {})
+
+
+class LongPaths(WineRun):
+    # A directory whose path runs past MAX_PATH (260) is searched and adopted in like any other;
+    # the pattern, too long for the line after " Checking ", goes on a line of its own.
+    def test_a_pattern_past_max_path(self):
+        parts = ["D%07d" % level for level in range(32)]
+        self.write("/".join(parts + ["A.FAX"]), TO_ADOPT)
+        self.write("/".join(parts + ["B.FAX"]), MARKED)
+        self.assertGreater(len(windows_path(self.dir / "/".join(parts))), 260)
+        pattern = "\\".join(parts + ["*.FAX"]).encode()
+        files = self.snapshot()
+        files["/".join(parts + ["A.FAX"])] = adopted(TO_ADOPT)
+        self.check(run_exe(["/F=" + pattern.decode()], self.dir),
+                   report(b" Checking \r\n" + pattern,
+                          adopted_block(b"A.FAX") + marked_block(b"B.FAX")),
+                   b"", 0, files)
+
+
+class ClassifyAdopt(WineRun):
+    def test_the_samples(self):
+        for sample in SAMPLES.glob("*.[fF][aA][xX]"):
+            shutil.copy(sample, self.dir / sample.name)
+        files = self.snapshot()
+        for name in ("FINE2D.FAX", "memo2d.fax"):
+            files[name] = adopted(files[name])
+        out = report(b" Checking *.fax",
+                     block(b"FINE2D.FAX", b"." * 14, b"2-D coded Fax, adopting")
+                     + block(b"LETTER1D.FAX", b"." * 30, b" Not a 2-D coded Fax")
+                     + marked_block(b"MARKED2D.FAX")
+                     + block(b"MEMO2D.FAX", b"." * 10, b"2-D coded Fax, adopting"))
+        self.check(run_exe([], self.dir), out, b"", 0, files)
+
+
+class ShortNames(WineRun):
+    # Entries whose names are not 8.3 names are found under the short names that Windows gives
+    # them, and the file worked on is the long-named one.
+    def test_the_search_finds_short_names(self):
+        long_names = ["Fine long name.fax", "a+b.fax", "lower.fax", "UPPER.FAX"]
+        for name in long_names:
+            self.write(name, TO_ADOPT)
+        self.write("MARKED.FAX", MARKED)
+        short = helper("short", windows_path(self.dir), *long_names).split()
+        self.assertNotIn("Fine long name.fax", short)
+        found = [name.upper().encode() for name in short] + [b"MARKED.FAX"]
+        files = self.snapshot()
+        for name in long_names:
+            files[name] = adopted(files[name])
+        by_name = dict(zip(long_names, short))
+        out = report(b" Checking *.FAX", b"".join(
+            marked_block(name) if name == b"MARKED.FAX" else adopted_block(name)
+            for name in sorted(found)))
+        self.check(run_exe(["/F=*.FAX"], self.dir), out, b"", 0, files)
+
+        # The short name typed as the pattern reaches the long-named file.
+        self.fresh_dir()
+        self.write("Fine long name.fax", TO_ADOPT)
+        short_name = helper("short", windows_path(self.dir),
+                            "Fine long name.fax").strip()
+        self.assertEqual(short_name, by_name["Fine long name.fax"])
+        self.check(run_exe(["/F=" + short_name], self.dir),
+                   report(b" Checking " + short_name.encode(),
+                          adopted_block(short_name.encode())),
+                   b"", 0, {"Fine long name.fax": adopted(TO_ADOPT)})
+
+
+class Sharing(WineRun):
+    # Another Wine process holding the file: a reader lets the sample be read but not the
+    # header written; a writer shares nothing. Either is a sharing violation, so 70.
+    def test_a_file_another_process_holds(self):
+        cases = [
+            ("read", TO_ADOPT, [b"", b"2-D coded Fax, adopting", b"Error # 70  occured"]),
+            ("write", MARKED, [b"Error # 70  occured"]),
+        ]
+        for mode, data, tail in cases:
+            with self.subTest(mode=mode):
+                self.fresh_dir()
+                self.write("A.FAX", data)
+                holder = subprocess.Popen(
+                    [*launch(HELPER), "hold", mode, windows_path(self.dir / "A.FAX")],
+                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                try:
+                    self.assertEqual(holder.stdout.readline().rstrip(), b"held")
+                    result = run_exe([], self.dir)
+                finally:
+                    holder.stdin.close()
+                    holder.wait()
+                    holder.stdout.close()
+                self.check(result, BANNER + lines(b" Checking *.fax", b"", b" Checking A.FAX", *tail),
+                           b"vestralo: " + host_form(self.dir / "A.FAX")
+                           + b": Permission denied (error 70)\n", 70, {"A.FAX": data}, mode)
+
+
+class ReadOnly(WineRun):
+    def test_the_read_only_attribute_refuses_the_adoption(self):
+        self.write("A.FAX", TO_ADOPT)
+        helper("readonly", windows_path(self.dir / "A.FAX"))
+        self.check(run_exe([], self.dir),
+                   error_report(b" Checking *.fax", adopted_block(b"A.FAX"), 75),
+                   b"vestralo: " + host_form(self.dir / "A.FAX")
+                   + b": Path/File access error (error 75)\n", 75, {"A.FAX": TO_ADOPT})
+
+
+class Journal(WineRun):
+    def test_run_then_undo_puts_the_files_back(self):
+        self.write("FAX/A.FAX", TO_ADOPT)
+        self.write("FAX/B.FAX", MARKED)
+        fax = self.dir / "FAX"
+        journal = self.dir / "journal.txt"
+        before = self.snapshot()
+        run = run_exe(["--journal", str(journal)], fax)
+        self.assertEqual(run.out, report(b" Checking *.fax",
+                                         adopted_block(b"A.FAX") + marked_block(b"B.FAX")))
+        self.assertEqual((run.err, run.code), (b"", 0))
+        self.assertEqual((fax / "A.FAX").read_bytes(), adopted(TO_ADOPT))
+        self.assertEqual((fax / "B.FAX").read_bytes(), MARKED)
+
+        restored = b"restored: " + host_form(fax / "A.FAX") + b"\r\n"
+        undo = run_exe(["--undo", str(journal)], fax)
+        self.assertEqual(undo.out, restored + b"1 restored, 0 already undone, 0 left alone\r\n")
+        self.assertEqual((undo.err, undo.code), (b"", 0))
+        after = self.snapshot()
+        del after["journal.txt"]
+        self.assertEqual(after, before)
+
+        again = run_exe(["--undo", str(journal)], self.dir)
+        self.assertEqual(again.out, b"already undone: " + host_form(fax / "A.FAX") + b"\r\n"
+                         + b"0 restored, 1 already undone, 0 left alone\r\n")
+        self.assertEqual(again.code, 0)
+
+
+def run_under_wine():
+    # One Wine server for every run, with Wine's own services started apart from the runs'
+    # pipes: a server or a service that a run started would hold that run's standard output
+    # open for seconds after the run ended.
+    quiet = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL,
+             "stderr": subprocess.DEVNULL}
+    wineserver = str(Path(WINE).with_name("wineserver"))
+    server = subprocess.Popen([wineserver, "--foreground", "--persistent"], **quiet)
+    try:
+        subprocess.run([str(Path(WINE).with_name("wineboot"))], check=True, **quiet)
+        return unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2, exit=False)
+    finally:
+        subprocess.run([wineserver, "--kill"], check=False, **quiet)
+        server.wait()
+
+
+def main():
+    global WINE, EXE, HELPER
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    WINE = sys.argv[1]
+    EXE, HELPER = (str(Path(path).resolve()) for path in sys.argv[2:4])
+    if WINE == "-":
+        result = unittest.main(argv=[sys.argv[0], *sys.argv[4:]], verbosity=2, exit=False)
+    else:
+        result = run_under_wine()
+    sys.exit(not result.result.wasSuccessful())
+
+
+if __name__ == "__main__":
+    main()
