@@ -168,5 +168,41 @@ TEST(Access, AJournalTheUserCannotWriteStopsTheRun) {
   }
 }
 
+// An undo run by one user obeys no journal that another user wrote: one owned by root, which
+// tests/run_unprivileged.sh makes, is refused with its owner named; the user's own journal is
+// refused while its group may write it, and undone once only its owner may.
+TEST(Access, UndoObeysOnlyAJournalOfTheUsersAlone) {
+  const char* foreign = std::getenv("VESTRALO_FOREIGN_DIR");
+  if (geteuid() == 0 || foreign == nullptr) {
+    GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  }
+  std::string root_journal = std::string(foreign) + "/JOURNAL";
+  ProgramResult refused = RunProgram({"--undo", root_journal}, "/");
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "vestralo: " + root_journal +
+                             ": the journal belongs to root, not to the user who runs this undo; "
+                             "nothing was touched\n");
+  EXPECT_EQ(refused.exit_code, 3);
+
+  TempDir dir;
+  TempDir at;
+  dir.Write("A.FAX", kPlain);
+  std::string journal = at / "j";
+  ASSERT_EQ(RunProgram({"--journal", journal}, dir.path()).exit_code, 0);
+  std::map<std::string, std::string> adopted = dir.Snapshot();
+  chmod(journal.c_str(), 0660);
+  ProgramResult writable = RunProgram({"--undo", journal}, "/");
+  EXPECT_EQ(writable.out, "");
+  EXPECT_EQ(writable.err, "vestralo: " + journal +
+                              ": the journal may be written by others than its owner nobody; "
+                              "nothing was touched\n");
+  EXPECT_EQ(writable.exit_code, 3);
+  EXPECT_EQ(dir.Snapshot(), adopted);
+  chmod(journal.c_str(), 0600);
+  ProgramResult undone = RunProgram({"--undo", journal}, "/");
+  EXPECT_EQ(undone.exit_code, 0);
+  EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", kPlain}}));
+}
+
 }  // namespace
 }  // namespace vestralo::test

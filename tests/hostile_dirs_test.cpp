@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 
+#include "fax/journal_line.h"
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
@@ -285,7 +286,7 @@ TEST(HostileDirs, FileReplacedBetweenTheSamplingAndTheAdoptionIsRefused) {
               (std::map<std::string, std::string>{{"C.FAX", kToAdopt}, {"D.FAX", kToAdopt}}))
         << what;
     if (journalled) {
-      EXPECT_EQ(journal_dir.Read("JOURNAL"), "vestralo-journal 1\n") << what;
+      EXPECT_EQ(journal_dir.Read("JOURNAL"), kJournalHeader) << what;
     }
   }
 }

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "fax/journal.h"
+#include "fax/journal_line.h"
 #include "run/host_options.h"
 #include "run/run_driver.h"
 #include "run/undo_run.h"
@@ -61,13 +61,7 @@ TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
        "cannot be opened: No such file or directory"},
       {"not a journal",
        [](const TempDir& at) {
-         at.Write("j", "vestralo-journal 2\nsomething else\n");
-         return at / "j";
-       },
-       "is not a vestralo journal"},
-      {"shorter than a header",
-       [](const TempDir& at) {
-         at.Write("j", "vest");
+         at.Write("j", "vestralo-journal 9\nsomething else\n");
          return at / "j";
        },
        "is not a vestralo journal"},
@@ -81,7 +75,7 @@ TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
     std::map<std::string, std::string> beside = at.Snapshot();
     ProgramResult run = RunProgram({"--journal", journal}, dir.path());
     EXPECT_EQ(run.out, "") << c.what;
-    EXPECT_EQ(run.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(run.exit_code, 3) << c.what;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << c.what << ": " << run.err;
     EXPECT_TRUE(run.err.ends_with("; no file was touched\n")) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
@@ -92,7 +86,7 @@ TEST(JournalFailures, AJournalThatCannotBeUsedStopsTheRunBeforeAnything) {
 
     ProgramResult undo = RunProgram({"--undo", journal}, dir.path());
     EXPECT_EQ(undo.out, "") << c.what;
-    EXPECT_EQ(undo.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(undo.exit_code, 3) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
     EXPECT_EQ(at.Snapshot(), beside) << c.what;
   }
@@ -126,7 +120,8 @@ class JournalLibfiu : public testing::Test {
 
 // Faults the host makes only now and then, made in the binary by libfiu: a read-only directory
 // (the tests run as root, whom a mode 0555 directory does not stop), a read-only file system, a
-// full disk and a failing disk. A new journal fails at its header, before the report starts (the
+// full disk, a failing disk, and a directory that cannot be flushed once the journal is made in
+// it. A new journal fails at its header, before the report starts (the
 // header is the program's first write, so only that one fails and standard error stays); a
 // journal that exists fails at the line of the first file to adopt, which is then not touched,
 // and the run ends through the error report, its line on standard error naming the journal.
@@ -141,12 +136,14 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
   const std::string open = "posix/io/oc/open";
   const std::string write = "posix/io/rw/write";
   const std::string sync = "posix/io/sync/fdatasync";
+  const std::string directory_sync = "posix/io/sync/fsync";
   const Case cases[] = {
       {open, EACCES, false, kJournalUnusable, "cannot be opened: Permission denied"},
       {open, EROFS, false, kJournalUnusable, "cannot be opened: Read-only file system"},
       {write, ENOSPC, false, kJournalUnusable, "cannot be used: No space left on device"},
       {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
       {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
+      {directory_sync, EIO, false, kJournalUnusable, "cannot be opened: Input/output error"},
       {sync, ENOSPC, true, 61, "Disk full"},
       {sync, EIO, true, 57, "Device I/O error"},
       {sync, EROFS, true, 70, "Permission denied"},
@@ -179,6 +176,8 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
       EXPECT_EQ(run.out, "") << what;
     }
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
+    // A journal that could not be started is not left behind.
+    EXPECT_EQ(std::filesystem::exists(at / "j"), c.journal_exists) << what;
   }
 }
 
@@ -206,59 +205,48 @@ TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
+// The time after the last file's writes goes to the journal as the run ends; where that fails,
+// the run says so, and the undo sets the old time back as for a run stopped before it.
+TEST(JournalSeam, TheLastTimeThatCannotBeWrittenIsSaid) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(40, 'x');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  at.Write("j", std::string(kJournalHeader));
+  chmod((at / "j").c_str(), 0600);
+  FaultPlatform platform(dir.path());
+  platform.faults = {{Call::AppendDurably, 2, ENOSPC}};
+  RunOptions options;
+  options.journal = at / "j";
+  EXPECT_EQ(vestralo::RunProgram(platform, "", options), 0);
+  EXPECT_EQ(platform.err, "vestralo: " + (at / "j") +
+                              ": the time of the last adopted file could not be recorded (No "
+                              "space left on device); an undo will set its old time back\n");
+  EXPECT_EQ(at.Read("j").find("\nafter "), std::string::npos);
+  FaultPlatform undo_platform("/");
+  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+}
+
 // 100 000 lines are read in one read and each file is opened once for its line.
 TEST(JournalSeam, AHundredThousandLinesInOnePass) {
   TempDir dir;
   std::string bytes(40, 'x');
   dir.Write("A.FAX", bytes);
-  struct stat info = {};
-  stat((dir / "A.FAX").c_str(), &info);
-  JournalEntry entry{
-      dir / "A.FAX",
-      {info.st_dev, info.st_ino, 40, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, true},
-      {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}};
+  std::string line = LineOf(EntryOfFile(dir / "A.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}));
   std::string journal(kJournalHeader);
   constexpr int kLines = 100000;
-  for (int i = 0; i < kLines; ++i) journal += FormatJournalLine(entry);
+  for (int i = 0; i < kLines; ++i) journal += line;
   dir.Write("j", journal);
+  chmod((dir / "j").c_str(), 0600);
   FaultPlatform platform(dir.path());
   int opens = 0;
   platform.before = [&opens](Call call, const std::string&) { opens += call == Call::Open; };
   EXPECT_EQ(RunUndo(platform, dir / "j", false), 0);
-  EXPECT_EQ(opens, kLines + 1);
+  EXPECT_EQ(opens, kLines);
   EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));
   EXPECT_EQ(dir.Read("A.FAX"), bytes);
-}
-
-TEST(JournalLine, EveryPathComesBackAndEveryCutOrChangedLineIsRefused) {
-  std::string every_byte;
-  for (int byte = 1; byte < 256; ++byte) every_byte += static_cast<char>(byte);
-  for (const std::string& path :
-       std::vector<std::string>{"/fax/A.FAX", "/a b/\n\t%25%/\\x", "/" + every_byte}) {
-    std::string escaped = EscapePath(path);
-    for (char byte : escaped) EXPECT_TRUE(byte > ' ' && byte < 0x7F) << escaped;
-    EXPECT_EQ(UnescapePath(escaped), path);
-
-    JournalEntry entry{path, {1, 2, 3, -4, 999999999, true}, {{13, 0, 4}, {15, 0xFF, 2}}};
-    std::string line = FormatJournalLine(entry);
-    ASSERT_TRUE(line.ends_with('\n'));
-    std::string_view text = std::string_view(line).substr(0, line.size() - 1);
-    std::optional<JournalEntry> read = ParseJournalLine(text);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->host_path, path);
-    EXPECT_EQ(FormatJournalLine(*read), line);
-    for (std::size_t cut = 0; cut < text.size(); ++cut) {
-      EXPECT_FALSE(ParseJournalLine(text.substr(0, cut))) << cut;
-    }
-    for (std::size_t at = 0; at < text.size(); ++at) {
-      std::string changed(text);
-      changed[at] = static_cast<char>(changed[at] ^ 0x01);
-      EXPECT_FALSE(ParseJournalLine(changed)) << at;
-    }
-  }
-  EXPECT_FALSE(UnescapePath("%4"));
-  EXPECT_FALSE(UnescapePath("%zz"));
-  EXPECT_FALSE(UnescapePath("a b"));
 }
 
 TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {

@@ -156,8 +156,40 @@ TEST(Journal, TheJournalItselfIsNeverChecked) {
   EXPECT_TRUE(after == before);
 }
 
-// Two runs append to one journal; the first was killed while writing its last line, which the
-// second run closes with a newline and the undo names and passes over.
+// A file that begins as a journal of any version is no fax file, wherever it stands and whatever
+// follows; only the whole mark tells one.
+TEST(Journal, NoJournalIsEverAdopted) {
+  struct Case {
+    std::string bytes;
+    bool adopted;
+  };
+  const std::string tail(40, 'x');
+  const Case cases[] = {
+      {std::string(kJournalHeader) + tail, false},
+      {std::string(kJournalHeaderFirst) + tail, false},
+      {"vestralo-journal 77 " + tail, false},
+      {"vestralo-journal " + std::string(3000, 'j'), false},
+      {"vestralo-journal-" + tail, true},
+      {"Vestralo-journal " + tail, true},
+      {"x" + std::string(kJournalHeader) + tail, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", c.bytes);
+    ProgramResult run = RunProgram({}, dir.path());
+    // The dots of the sample, then the line end that the verdict begins with.
+    std::string dots(c.bytes.size() / 500, '.');
+    EXPECT_EQ(run.out, Report(" Checking *.fax",
+                              FileBlock("A.FAX", {dots, c.adopted ? "2-D coded Fax, adopting"
+                                                                  : " Not a 2-D coded Fax"})))
+        << c.bytes;
+    EXPECT_EQ(run.exit_code, 0) << c.bytes;
+    EXPECT_EQ(dir.Read("A.FAX") == c.bytes, !c.adopted) << c.bytes;
+  }
+}
+
+// Two runs append to one journal; the first was killed while writing the line of its last file,
+// which the second run marks as cut short and the undo names and passes over.
 TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {
   TempDir first;
   TempDir second;
@@ -170,8 +202,9 @@ TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {
   ASSERT_EQ(RunProgram({"--journal", journal}, first.path()).exit_code, 0);
   // The line of the last file written part way: that file was not touched yet.
   std::string bytes = elsewhere.Read("j");
-  std::size_t last_line = bytes.rfind('\n', bytes.size() - 2) + 1;
-  std::filesystem::resize_file(journal, last_line + (bytes.size() - last_line) / 2);
+  std::size_t last_line = bytes.rfind("\nadopt ") + 1;
+  std::size_t line_end = bytes.find('\n', last_line);
+  std::filesystem::resize_file(journal, last_line + (line_end - last_line) / 2);
   const std::string& last = first_adopted.back();
   WriteWithTime(first / last, first_before[last].bytes, first_before[last].mtime.tv_sec,
                 first_before[last].mtime.tv_nsec);
@@ -179,9 +212,10 @@ TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {
 
   ProgramResult undo = RunProgram({"--undo", journal}, "/");
   EXPECT_EQ(undo.exit_code, 0);
+  // The header, then an "adopt" and an "after" line for each file before the last.
   EXPECT_EQ(undo.err, "vestralo: " + journal + ": line " +
-                          std::to_string(first_adopted.size() + 1) +
-                          " is cut short or damaged and was ignored\n");
+                          std::to_string(2 * first_adopted.size()) +
+                          " was cut short by a run that was stopped and is ignored\n");
   EXPECT_TRUE(HeldFiles(first.path()) == first_before);
   EXPECT_TRUE(HeldFiles(second.path()) == second_before);
 }

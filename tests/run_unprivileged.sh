@@ -3,7 +3,7 @@
 # kernel refuses what the user may not do; as root every permission check passes but the
 # program's own. Run it as root after a build: tests/run_unprivileged.sh [BUILD_DIR]
 # (default build/debug). It uses the user nobody, a temporary directory of its own, and a file
-# owned by root that nobody may read but not write.
+# and a journal owned by root that nobody may read but not write.
 set -euo pipefail
 build=$(cd "${1:-build/debug}" && pwd)
 tests="$build/tests/vestralo_tests"
@@ -24,6 +24,8 @@ chmod 755 "$work"
 mkdir -m 755 "$work/foreign"
 head -c 40 /dev/zero | tr '\0' x >"$work/foreign/A.FAX"
 chmod 644 "$work/foreign/A.FAX"
+printf 'vestralo-journal 2\n' >"$work/foreign/JOURNAL"
+chmod 644 "$work/foreign/JOURNAL"
 mkdir -m 700 "$work/tmp"
 chown "$user:" "$work/tmp"
 

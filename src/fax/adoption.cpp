@@ -19,9 +19,25 @@ using header::kLinesByte;
 using header::kLinesPosition;
 using header::kMarkBytes;
 using header::kMarkPosition;
-// The same rewrites, one position each, in the order they are written, for the journal.
-constexpr Rewrite kRewrites[] = {
-    {kLinesPosition, kLinesByte}, {kMarkPosition, kMarkBytes[0]}, {kLastPosition, kMarkBytes[1]}};
+
+// The journal's entry for the file open on the channel, with the bytes it holds now at the
+// positions about to be rewritten.
+void FillEntry(ChannelTable& channels, bool lines, JournalEntry& entry) {
+  FileFacts facts = channels.Facts(kChannel);
+  entry.host_path = channels.HostPath(kChannel);
+  entry.device = facts.device;
+  entry.inode = facts.inode;
+  entry.size = facts.size;
+  entry.mtime = {facts.mtime_seconds, facts.mtime_nanos};
+  entry.bytes.Clear();
+  if (lines) {
+    entry.bytes.Add({kLinesPosition, channels.ReadByte(kChannel, kLinesPosition), kLinesByte});
+  }
+  for (std::int32_t i = 0; i < 2; ++i) {
+    entry.bytes.Add(
+        {kMarkPosition + i, channels.ReadByte(kChannel, kMarkPosition + i), kMarkBytes[i]});
+  }
+}
 
 }  // namespace
 
@@ -40,11 +56,16 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
     if (!dry_run) {
       bool lines = NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2;
       if (journal != nullptr) {
-        std::span<const Rewrite> rewrites(kRewrites);
-        journal->Record(channels, kChannel, lines ? rewrites : rewrites.subspan(1));
+        FillEntry(channels, lines, journal->entry());
+        journal->Record(journal->entry());
       }
       if (lines) channels.WriteByte(kChannel, kLinesPosition, kLinesByte);
       channels.WriteRun(kChannel, kMarkPosition, kMarkBytes);
+      if (journal != nullptr) {
+        // The time the writes gave the file: an undo sets the old one back only over this one.
+        FileFacts facts = channels.Facts(kChannel);
+        journal->RecordAfter({facts.device, facts.inode, {facts.mtime_seconds, facts.mtime_nanos}});
+      }
     }
     channels.CloseAllChannels();
   }

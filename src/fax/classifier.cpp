@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fax/header.h"
+#include "fax/journal_line.h"
 #include "files/file_services.h"
 
 namespace vestralo {
@@ -41,6 +42,7 @@ Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t
   bool marked = false;
   std::int32_t position = 0;
   std::int32_t zeros = 0;
+  bool journal = false;
   if (sample != nullptr) sample->clear();
 
   // Byte 15 gives the same answer in every pass, so the mark can only be found in the first,
@@ -56,6 +58,11 @@ Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t
     std::int32_t want =
         std::min(kSampledRange, (position / kDotInterval + 1) * kDotInterval) - position;
     std::span<const std::uint8_t> bytes = channels().ReadRun(kChannel, position + 1, want);
+    // A journal of any version is never adopted: rewriting it would lose the way back.
+    if (position == 0) {
+      journal = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())
+                    .starts_with(kJournalMark);
+    }
     zeros += CountZeros(bytes);
     position += static_cast<std::int32_t>(bytes.size());
     if (sample != nullptr) sample->insert(sample->end(), bytes.begin(), bytes.end());
@@ -74,7 +81,7 @@ Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t
   // Rounded to nearest, a tie to the even one: 49.5 gives 50.
   auto percentage =
       static_cast<std::int16_t>(std::nearbyint(static_cast<double>(zero_product) / position));
-  if (percentage < kThreshold && !marked) return Verdict::Coded2D;
+  if (percentage < kThreshold && !marked && !journal) return Verdict::Coded2D;
   if (marked) return Verdict::Marked;
   report.Print("", Ending::LineEnd);
   report.Print(" Not a 2-D coded Fax", Ending::LineEnd);

@@ -50,7 +50,9 @@ struct FileFacts {
   std::int64_t size = 0;
   std::int64_t mtime_seconds = 0;  // the modification time, since 1970-01-01 00:00:00 UTC
   std::int64_t mtime_nanos = 0;
-  bool regular = false;  // a regular file (a symbolic link is not followed)
+  bool regular = false;             // a regular file (a symbolic link is not followed)
+  bool owned_by_caller = false;     // the user who runs the program owns it
+  bool writable_by_others = false;  // someone besides its owner may write it (group or others)
 };
 
 /// The kind of call whose host error is turned into an error number: the same host error can

@@ -106,12 +106,25 @@
   /* The facts of what the host path names, a symbolic link not followed. Returns 0 or a     */ \
   /* host error.                                                                             */ \
   CALL(int, FactsOfPath, (const std::string& host_path, FileFacts& facts), (host_path, facts))  \
+  /* The name of the file's owner, or its number where the host knows no name. Returns 0 or  */ \
+  /* a host error.                                                                           */ \
+  CALL(int, OwnerName, (int handle, std::string& name), (handle, name))                         \
   /* Opens the journal for reading and appending, creating it (mode 0600 under the umask)    */ \
   /* when it does not exist, never following a symbolic link and never blocking, and takes   */ \
   /* an exclusive lock on it for as long as it is open (a `Locked` error when another        */ \
-  /* process holds one). The caller checks that it is a regular file. Returns 0 and the      */ \
-  /* handle, or a host error.                                                                */ \
-  CALL(int, OpenJournal, (const std::string& host_path, int& handle), (host_path, handle))      \
+  /* process holds one). `created` says whether it made the file; a created journal's        */ \
+  /* directory is flushed, so that the journal's name survives a crash that its lines        */ \
+  /* survive. The caller checks that it is a regular file. Returns 0 and the handle, or a    */ \
+  /* host error.                                                                             */ \
+  CALL(int, OpenJournal, (const std::string& host_path, int& handle, bool& created),            \
+       (host_path, handle, created))                                                            \
+  /* Opens an existing journal for reading only, with the links, blocking and lock of        */ \
+  /* `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or a host  */ \
+  /* error.                                                                                  */ \
+  CALL(int, OpenJournalToUndo, (const std::string& host_path, int& handle), (host_path, handle))\
+  /* Removes the journal that `OpenJournal` created and the run could not start, when the    */ \
+  /* path still names the file open on the handle. Returns 0 or a host error.                */ \
+  CALL(int, RemoveJournal, (const std::string& host_path, int handle), (host_path, handle))     \
   /* Writes all the bytes at the end of the file and waits until its data is on the disk.    */ \
   /* Returns 0 or a host error.                                                              */ \
   CALL(int, AppendDurably, (int handle, std::string_view bytes), (handle, bytes))               \

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos_stamp.h"
 #include "platform/posix_host_errors.h"
@@ -74,7 +76,9 @@ FileFacts FactsOf(const struct stat& info) {
           static_cast<std::int64_t>(info.st_size),
           static_cast<std::int64_t>(info.st_mtim.tv_sec),
           static_cast<std::int64_t>(info.st_mtim.tv_nsec),
-          S_ISREG(info.st_mode)};
+          S_ISREG(info.st_mode),
+          info.st_uid == geteuid(),
+          (info.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
 
 struct DirCloser {
@@ -421,19 +425,73 @@ int PosixPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
   return 0;
 }
 
-int PosixPlatform::OpenJournal(const std::string& host_path, int& handle) {
+int PosixPlatform::OwnerName(int handle, std::string& name) {
+  struct stat info = {};
+  if (fstat(handle, &info) != 0) return errno;
+  long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
+  struct passwd entry = {};
+  struct passwd* found = nullptr;
+  while (getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+    buffer.resize(buffer.size() * 2);
+  }
+  name = found != nullptr ? std::string(found->pw_name) : "user " + std::to_string(info.st_uid);
+  return 0;
+}
+
+int PosixPlatform::LockJournal(int fd) {
+  while (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd;
-  while ((fd = open(host_path.c_str(),
-                    O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY,
-                    0600)) < 0 &&
-         errno == EINTR) {
+  // Created only where nothing stands, so that the run knows whether the file is its own.
+  created = true;
+  while ((fd = open(host_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600)) < 0 && errno == EINTR) {
+  }
+  if (fd < 0 && errno == EEXIST) {
+    created = false;
+    while ((fd = open(host_path.c_str(), kFlags)) < 0 && errno == EINTR) {
+    }
   }
   if (fd < 0) return errno;
-  while (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return CloseKeepingErrno(fd, errno);
+  if (int error = LockJournal(fd)) return CloseKeepingErrno(fd, error);
+  if (created) {
+    std::string directory = host_path.substr(0, host_path.rfind('/') + 1);
+    int dir = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int error = dir < 0 || fsync(dir) != 0 ? errno : 0;
+    if (dir >= 0) close(dir);
+    if (error != 0) {
+      RemoveJournal(host_path, fd);
+      return CloseKeepingErrno(fd, error);
+    }
   }
   handle = fd;
   return 0;
+}
+
+int PosixPlatform::OpenJournalToUndo(const std::string& host_path, int& handle) {
+  int fd;
+  while ((fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) <
+             0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) return errno;
+  if (int error = LockJournal(fd)) return CloseKeepingErrno(fd, error);
+  handle = fd;
+  return 0;
+}
+
+int PosixPlatform::RemoveJournal(const std::string& host_path, int handle) {
+  struct stat open_file = {};
+  struct stat named = {};
+  if (fstat(handle, &open_file) != 0 || lstat(host_path.c_str(), &named) != 0) return errno;
+  if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) return ENOENT;
+  return unlink(host_path.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {

@@ -28,6 +28,7 @@ class PosixPlatform : public Platform {
 
  private:
   int LockWholeFile(int fd, Access access);
+  int LockJournal(int fd);
 };
 
 }  // namespace vestralo

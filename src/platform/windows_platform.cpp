@@ -1,6 +1,8 @@
 #include "platform/windows_platform.h"
 
 // clang-format off: windows.h first, the others need its types.
+#include <aclapi.h>
+#include <sddl.h>
 #include <windows.h>
 #include <winternl.h>
 // clang-format on
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dos_stamp.h"
 #include "platform/windows_host_errors.h"
@@ -539,10 +542,92 @@ int WindowsPlatform::Close(int handle) {
   return CloseHandle(file) ? 0 : LastError();
 }
 
+namespace {
+
+// Whether the SID is one the caller acts as: its user, or the owner its token gives what it
+// creates (the Administrators group for an elevated administrator).
+bool IsCallers(PSID sid) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  bool callers = false;
+  for (TOKEN_INFORMATION_CLASS kind : {TokenUser, TokenOwner}) {
+    DWORD size = 0;
+    GetTokenInformation(token, kind, nullptr, 0, &size);
+    std::vector<unsigned char> info(size);
+    if (size == 0 || !GetTokenInformation(token, kind, info.data(), size, &size)) continue;
+    PSID own = kind == TokenUser ? reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid
+                                 : reinterpret_cast<TOKEN_OWNER*>(info.data())->Owner;
+    callers = callers || EqualSid(own, sid);
+  }
+  CloseHandle(token);
+  return callers;
+}
+
+// Whether the file's owner is the caller, and whether anyone else but the system itself (the
+// local system and the Administrators group, who may write every file as root may) is allowed
+// to write it: for an undo, which obeys only a journal of its own user's.
+void FillOwnerFacts(HANDLE file, FileFacts& facts) {
+  PSID owner = nullptr;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                      &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return;
+  }
+  facts.owned_by_caller = IsCallers(owner);
+  constexpr ACCESS_MASK kWrites =
+      FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+  facts.writable_by_others = dacl == nullptr;  // no list at all lets everyone do everything
+  for (DWORD i = 0; dacl != nullptr && i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) continue;
+    const auto* header = static_cast<const ACE_HEADER*>(ace);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE) != 0) {
+      continue;
+    }
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+    PSID sid = &allowed->SidStart;
+    if ((allowed->Mask & kWrites) != 0 && !EqualSid(sid, owner) &&
+        !IsWellKnownSid(sid, WinLocalSystemSid) &&
+        !IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+      facts.writable_by_others = true;
+    }
+  }
+  LocalFree(descriptor);
+}
+
+}  // namespace
+
 int WindowsPlatform::Facts(int handle, FileFacts& facts) {
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(Native(handle), &info)) return LastError();
   facts = FactsOf(info);
+  FillOwnerFacts(Native(handle), facts);
+  return 0;
+}
+
+int WindowsPlatform::OwnerName(int handle, std::string& name) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (DWORD error = GetSecurityInfo(Native(handle), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION,
+                                    &owner, nullptr, nullptr, nullptr, &descriptor)) {
+    return static_cast<int>(error);
+  }
+  wchar_t account[256];
+  wchar_t domain[256];
+  DWORD account_size = 256;
+  DWORD domain_size = 256;
+  SID_NAME_USE use;
+  wchar_t* text = nullptr;
+  if (LookupAccountSidW(nullptr, owner, account, &account_size, domain, &domain_size, &use)) {
+    name = Utf8Of(domain_size > 0 ? std::wstring(domain) + L"\\" + account : account);
+  } else if (ConvertSidToStringSidW(owner, &text)) {
+    name = Utf8Of(text);
+    LocalFree(text);
+  } else {
+    name = "an unknown owner";
+  }
+  LocalFree(descriptor);
   return 0;
 }
 
@@ -596,13 +681,18 @@ class UserOnlyAccess {
 
 }  // namespace
 
-int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle) {
+int WindowsPlatform::OpenJournalHandle(const std::string& host_path, bool to_undo, int& handle,
+                                       bool& created) {
   std::wstring path = WindowsPath(host_path);
   UserOnlyAccess user_only;
   // Sharing nothing is the journal's exclusive lock: a second run's open is a sharing violation.
+  // A run may remove the journal it created and could not start.
   HANDLE opened =
-      CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, user_only.attributes(),
-                  OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      to_undo
+          ? CreateFileW(path.c_str(), FILE_GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+          : CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, 0,
+                        user_only.attributes(), OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesW(path.c_str());
@@ -612,15 +702,38 @@ int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle) {
     }
     return static_cast<int>(error);
   }
+  // NTFS journals the new name itself; a directory's handle cannot be flushed without
+  // administrator rights.
+  created = !to_undo && GetLastError() != ERROR_ALREADY_EXISTS;
   OwnedHandle file(opened);
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
   // Windows refuses the write access itself; a host that maps the attribute onto permissions
   // lets a privileged user past them.
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return ERROR_ACCESS_DENIED;
+  if (!to_undo && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return ERROR_ACCESS_DENIED;
+  }
   handle = Adopt(file.release());
   return 0;
+}
+
+int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
+  return OpenJournalHandle(host_path, false, handle, created);
+}
+
+int WindowsPlatform::OpenJournalToUndo(const std::string& host_path, int& handle) {
+  bool created = false;
+  return OpenJournalHandle(host_path, true, handle, created);
+}
+
+int WindowsPlatform::RemoveJournal(const std::string&, int handle) {
+  // Removed through its own handle, so no other file under the name can be hit.
+  FILE_DISPOSITION_INFO remove = {};
+  remove.DeleteFile = TRUE;
+  return SetFileInformationByHandle(Native(handle), FileDispositionInfo, &remove, sizeof(remove))
+             ? 0
+             : LastError();
 }
 
 int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {

@@ -150,7 +150,16 @@ int RunProgram(Platform& platform, std::string_view command_tail, const RunOptio
     }
   } catch (const RunEnded&) {
   }
-  return run.control().Finish();
+  int exit_code = run.control().Finish();
+  if (journal) {
+    if (int error = journal->Flush()) {
+      platform.WriteStderr(
+          UserMessage(options.journal, "the time of the last adopted file could not be recorded (" +
+                                           platform.ErrorWords(error) +
+                                           "); an undo will set its old time back"));
+    }
+  }
+  return exit_code;
 }
 
 }  // namespace vestralo

@@ -1,6 +1,8 @@
 #include "run/undo_run.h"
 
-#include "fax/journal.h"
+#include <new>
+
+#include "fax/journal_reader.h"
 #include "fax/undo.h"
 #include "run/console.h"
 #include "run/run_driver.h"
@@ -9,6 +11,9 @@
 namespace vestralo {
 
 namespace {
+
+// The exit code of an undo that ran out of memory, as for a run.
+constexpr int kOutOfMemory = 14;
 
 std::string RefusalText(Platform& platform, int error) {
   switch (platform.KindOf(error)) {
@@ -26,11 +31,18 @@ std::string RefusalText(Platform& platform, int error) {
 }
 
 std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_run) {
+  std::string restored = dry_run ? "would be restored" : "restored";
   switch (result.outcome) {
     case UndoOutcome::Restored:
-      return dry_run ? "would be restored" : "restored";
+      return restored;
     case UndoOutcome::AlreadyUndone:
       return "already undone";
+    case UndoOutcome::TimeLeft:
+      return restored + ", time left (the file changed after the run)";
+    case UndoOutcome::TimeNotSet:
+      return "restored, time not set back (" + platform.ErrorWords(result.error) + ")";
+    case UndoOutcome::PartlyRestored:
+      return "partly restored (" + platform.ErrorWords(result.error) + "); undo again to finish";
     case UndoOutcome::Changed:
       return "changed since, left alone";
     case UndoOutcome::Replaced:
@@ -41,41 +53,62 @@ std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_r
   return "left alone (" + RefusalText(platform, result.error) + ")";
 }
 
-}  // namespace
+std::string LineText(std::size_t number, std::string_view what) {
+  return "line " + std::to_string(number) + " " + std::string(what);
+}
 
-int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
+int Undo(Platform& platform, Console& console, const std::string& journal_path, bool dry_run) {
   std::string problem;
-  std::optional<JournalContents> contents = ReadJournal(platform, journal_path, problem);
+  std::optional<UndoJournal> journal = UndoJournal::Open(platform, journal_path, problem);
+  std::optional<JournalContents> contents;
+  if (journal) contents = journal->Read(problem);
   if (!contents) {
     platform.WriteStderr(UserMessage(journal_path, problem));
     return kJournalUnusable;
   }
-  for (std::size_t number : contents->broken_lines) {
-    platform.WriteStderr(UserMessage(journal_path, "line " + std::to_string(number) +
-                                                       " is cut short or damaged and was ignored"));
-  }
-  Console console(platform);
   // The report comes first where both go to one terminal.
   auto tell = [&](std::string_view path, std::string_view words) {
     console.Flush();
     platform.WriteStderr(UserMessage(path, words));
   };
+  bool all_obeyed = contents->damaged_lines.empty() && contents->stray_lines.empty();
+  for (std::size_t number : contents->cut_lines) {
+    tell(journal_path, LineText(number, "was cut short by a run that was stopped and is ignored"));
+  }
+  for (std::size_t number : contents->damaged_lines) {
+    tell(journal_path, LineText(number, "is damaged and was not obeyed"));
+  }
+  for (std::size_t number : contents->stray_lines) {
+    tell(journal_path, LineText(number, "follows no line of its file and was not obeyed"));
+  }
   int restored = 0;
   int already = 0;
   int left = 0;
-  for (auto entry = contents->entries.rbegin(); entry != contents->entries.rend(); ++entry) {
+  bool all_well = true;
+  for (auto record = contents->records.rbegin(); record != contents->records.rend(); ++record) {
     if (platform.TakeBreakRequest()) {
       tell(journal_path, "undo stopped by a break; run it again to undo the rest");
-      left += static_cast<int>(contents->entries.rend() - entry);
+      left += static_cast<int>(contents->records.rend() - record);
       break;
     }
-    UndoResult result = UndoEntry(platform, *entry, dry_run);
-    std::string path = EscapePath(entry->host_path);
+    if (!AdoptionCanHaveWritten(record->entry)) {
+      tell(journal_path,
+           LineText(record->line, "is not one that an adoption writes and was not obeyed"));
+      all_obeyed = false;
+      continue;
+    }
+    UndoResult result = UndoEntry(platform, record->entry, record->after, dry_run);
+    std::string path = EscapePath(record->entry.host_path);
     console.PrintText(OutcomeText(platform, result, dry_run) + ": " + path, Ending::LineEnd);
     if (result.outcome == UndoOutcome::Restored) {
       ++restored;
     } else if (result.outcome == UndoOutcome::AlreadyUndone) {
       ++already;
+    } else if (result.outcome == UndoOutcome::TimeLeft ||
+               result.outcome == UndoOutcome::TimeNotSet) {
+      ++restored;
+      all_well = false;
+      tell(path, OutcomeText(platform, result, dry_run));
     } else {
       ++left;
       tell(path, OutcomeText(platform, result, false));
@@ -86,7 +119,24 @@ int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
                         " left alone",
                     Ending::LineEnd);
   console.Flush();
-  return left == 0 ? 0 : kNotAllUndone;
+  if (int lost = console.lost_error()) {
+    tell({}, "the report could not be written to standard output: " + platform.ErrorWords(lost));
+    all_well = false;
+  }
+  return left == 0 && all_well && all_obeyed ? 0 : kNotAllUndone;
+}
+
+}  // namespace
+
+int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
+  try {
+    Console console(platform);
+    return Undo(platform, console, journal_path, dry_run);
+  } catch (const std::bad_alloc&) {
+    platform.WriteStderr(
+        UserMessage(journal_path, "no memory left; the undo stopped, run it again to finish"));
+    return kOutOfMemory;
+  }
 }
 
 }  // namespace vestralo

@@ -1,7 +1,7 @@
 // Working through a directory allocates nothing per file: between the opens of the tenth and the
-// last file, warm or cold, adopting or only reading, with or without --verify, the run makes no
-// allocation. Counted by replacing the global allocation functions, so this is a program of its
-// own.
+// last file, warm or cold, adopting or only reading, with or without --verify, with a journal or
+// without, the run makes no allocation. Counted by replacing the global allocation functions, so
+// this is a program of its own.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -98,6 +98,7 @@ class CountingPlatform : public PosixPlatform {
 };
 
 TEST(SteadyState, FileTurnsAllocateNothing) {
+  TempDir elsewhere;  // for the journal
   struct Case {
     std::string what;
     std::string sample;  // every file's bytes
@@ -126,6 +127,11 @@ TEST(SteadyState, FileTurnsAllocateNothing) {
        true,
        {.dry_run = false, .verify = true, .journal = {}},
        1},
+      {"adopted with a journal, warm",
+       std::string(3000, 'x'),
+       true,
+       {.dry_run = false, .verify = false, .journal = elsewhere / "journal"},
+       2},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "fax/classifier.h"
+#include "fax/journal_line.h"
 #include "fuzz_check.h"
 #include "fuzz_platform.h"
 #include "run/run_driver.h"
@@ -72,14 +73,15 @@ struct Expected {
 
 // Byte 15 holding 2 is the mark. Otherwise positions 1 to L + 1, at most 25001, are sampled,
 // the read past the end counting as a zero, and fewer than half zeros (rounded to a whole
-// percentage, 49.5 to 50) mean 2-D coded.
+// percentage, 49.5 to 50) mean 2-D coded, unless the file begins as a journal does.
 Expected Judge(std::string_view bytes) {
   if (bytes.size() > kMarkIndex && bytes[kMarkIndex] == 2) return {Verdict::Marked};
   std::size_t positions = std::min(bytes.size() + 1, kSampleBound);
   std::size_t read = std::min(bytes.size(), kSampleBound);
   std::size_t zeros = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + read, 0));
   if (read < positions) ++zeros;
-  Verdict verdict = 200 * zeros < 99 * positions ? Verdict::Coded2D : Verdict::NotCoded2D;
+  bool coded = 200 * zeros < 99 * positions && !bytes.starts_with(vestralo::kJournalMark);
+  Verdict verdict = coded ? Verdict::Coded2D : Verdict::NotCoded2D;
   return {verdict, positions / kDotInterval};
 }
 

@@ -79,7 +79,7 @@ void FaultPlatform::Log(std::string entry) {
   log.push_back(std::move(entry));
 }
 
-void FaultPlatform::WriteStderr(std::string_view bytes) { host_->WriteStderr(bytes); }
+void FaultPlatform::WriteStderr(std::string_view bytes) { err += bytes; }
 void FaultPlatform::DiscardTypeAhead() { host_->DiscardTypeAhead(); }
 void FaultPlatform::Pause() { host_->Pause(); }
 void FaultPlatform::WaitForKey() { host_->WaitForKey(); }
@@ -207,9 +207,24 @@ int FaultPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
   return host_->FactsOfPath(host_path, facts);
 }
 
-int FaultPlatform::OpenJournal(const std::string& host_path, int& handle) {
+int FaultPlatform::OwnerName(int handle, std::string& name) {
+  if (const Fault* fault = Hit(Call::OwnerName, "")) return fault->error;
+  return host_->OwnerName(handle, name);
+}
+
+int FaultPlatform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
   if (const Fault* fault = Hit(Call::OpenJournal, host_path)) return fault->error;
-  return host_->OpenJournal(host_path, handle);
+  return host_->OpenJournal(host_path, handle, created);
+}
+
+int FaultPlatform::OpenJournalToUndo(const std::string& host_path, int& handle) {
+  if (const Fault* fault = Hit(Call::OpenJournalToUndo, host_path)) return fault->error;
+  return host_->OpenJournalToUndo(host_path, handle);
+}
+
+int FaultPlatform::RemoveJournal(const std::string& host_path, int handle) {
+  if (const Fault* fault = Hit(Call::RemoveJournal, host_path)) return fault->error;
+  return host_->RemoveJournal(host_path, handle);
 }
 
 int FaultPlatform::AppendDurably(int handle, std::string_view bytes) {

@@ -50,6 +50,7 @@ class FaultPlatform : public Platform {
   /// call on a file's handle; for the advice, on the read-ahead's helper thread.
   std::function<void(Call, const std::string&)> before;
   std::string out;  // everything written to standard output
+  std::string err;  // everything written to standard error
   // "open-read PATH" ("open-write PATH" for a read-write open), "read POSITION COUNT",
   // "write POSITION BYTE..." (one entry a call), "close", "advise PATH"
   std::vector<std::string> log;
@@ -98,7 +99,10 @@ class FaultPlatform : public Platform {
 
   int Facts(int handle, FileFacts& facts) override;
   int FactsOfPath(const std::string& host_path, FileFacts& facts) override;
-  int OpenJournal(const std::string& host_path, int& handle) override;
+  int OwnerName(int handle, std::string& name) override;
+  int OpenJournal(const std::string& host_path, int& handle, bool& created) override;
+  int OpenJournalToUndo(const std::string& host_path, int& handle) override;
+  int RemoveJournal(const std::string& host_path, int handle) override;
   int AppendDurably(int handle, std::string_view bytes) override;
   int Truncate(int handle, std::int64_t size) override;
   int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) override;

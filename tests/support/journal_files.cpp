@@ -1,11 +1,14 @@
 #include "support/journal_files.h"
 
 #include <fcntl.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <variant>
 
 namespace vestralo::test {
 
@@ -64,12 +67,43 @@ std::vector<std::string> WriteMixedFaxFiles(const std::string& directory) {
   return adopted;
 }
 
+JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t inode,
+                       std::int64_t size, FileTime mtime,
+                       std::initializer_list<RecordedByte> bytes) {
+  JournalEntry entry{std::move(path), device, inode, size, mtime, {}};
+  for (const RecordedByte& recorded : bytes) entry.bytes.Add(recorded);
+  return entry;
+}
+
+JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes) {
+  struct stat info = {};
+  lstat(path.c_str(), &info);
+  return MakeEntry(path, info.st_dev, info.st_ino, info.st_size,
+                   {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, bytes);
+}
+
+std::string WithCheckSum(const std::string& body) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08X",
+                static_cast<unsigned>(crc32(0, reinterpret_cast<const unsigned char*>(body.data()),
+                                            static_cast<unsigned>(body.size()))));
+  return body + " crc=" + crc;
+}
+
+std::string LineOf(const JournalLine& line) {
+  std::string text;
+  std::visit([&text](const auto& parsed) { AppendJournalLine(parsed, text); }, line);
+  return text;
+}
+
 std::vector<std::string> JournalLines(const std::string& path) {
   std::istringstream in(ReadAll(path));
   std::vector<std::string> lines;
   std::string line;
   std::getline(in, line);  // the header
-  while (std::getline(in, line)) lines.push_back(line);
+  while (std::getline(in, line)) {
+    if (line.starts_with("adopt ")) lines.push_back(line);
+  }
   return lines;
 }
 

@@ -4,9 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "fax/journal_line.h"
 
 namespace vestralo::test {
 
@@ -30,7 +33,20 @@ void WriteWithTime(const std::string& path, const std::string& bytes, long secon
 /// Returns the names of the files a run adopts.
 std::vector<std::string> WriteMixedFaxFiles(const std::string& directory);
 
-/// The journal's lines after its header, each without its newline.
+/// An entry of the journal with the rewritten positions given.
+JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t inode,
+                       std::int64_t size, FileTime mtime,
+                       std::initializer_list<RecordedByte> bytes);
+/// The entry for the file at the path as it stands now (its identity, size and time), with the
+/// rewritten positions given.
+JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes);
+/// The body of a line (what precedes " crc=") with the check sum that matches it, and no
+/// newline: for lines that only their form refuses.
+std::string WithCheckSum(const std::string& body);
+/// The line of the entry or "after" record, newline included.
+std::string LineOf(const JournalLine& line);
+
+/// The journal's "adopt" lines, one for each adopted file, each without its newline.
 std::vector<std::string> JournalLines(const std::string& path);
 
 }  // namespace vestralo::test

@@ -275,10 +275,13 @@ TEST_F(WindowsPlatformTest, TheStampIsTheLastWriteInLocalTimeClamped) {
 TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
   std::string path = Host("JOURNAL.TXT");
   int journal = -1;
-  ASSERT_EQ(platform_.OpenJournal(path, journal), 0);
+  bool created = false;
+  ASSERT_EQ(platform_.OpenJournal(path, journal, created), 0);
   open_.push_back(journal);
+  EXPECT_TRUE(created);
   int second = -1;
-  EXPECT_EQ(platform_.OpenJournal(path, second), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(platform_.OpenJournal(path, second, created), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(platform_.OpenJournalToUndo(path, second), ERROR_SHARING_VIOLATION);
   ASSERT_EQ(platform_.AppendDurably(journal, "one\n"), 0);
   ASSERT_EQ(platform_.AppendDurably(journal, "two\n"), 0);
   EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
@@ -290,6 +293,28 @@ TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
   EXPECT_EQ(facts.mtime_seconds, 1234567890);
   EXPECT_EQ(facts.mtime_nanos, 123456700);
   EXPECT_EQ(facts.size, 4);
+  // The journal a run creates is its user's alone, which is what an undo asks of it.
+  EXPECT_TRUE(facts.owned_by_caller);
+  EXPECT_FALSE(facts.writable_by_others);
+  std::string owner;
+  EXPECT_EQ(platform_.OwnerName(journal, owner), 0);
+  EXPECT_NE(owner, "");
+}
+
+// A journal that the run made and could not start goes again; an existing one is not made.
+TEST_F(WindowsPlatformTest, AJournalThatCouldNotBeStartedIsRemoved) {
+  std::string path = Host("NEW.TXT");
+  int journal = -1;
+  bool created = false;
+  ASSERT_EQ(platform_.OpenJournal(path, journal, created), 0);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(platform_.RemoveJournal(path, journal), 0);
+  EXPECT_EQ(platform_.Close(journal), 0);
+  EXPECT_EQ(GetFileAttributesW((directory_ + L"\\NEW.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
+  Write(L"OLD.TXT", "");
+  ASSERT_EQ(platform_.OpenJournal(Host("OLD.TXT"), journal, created), 0);
+  open_.push_back(journal);
+  EXPECT_FALSE(created);
 }
 
 // What stands where the journal is named decides the refusal that the run reports.
@@ -305,7 +330,9 @@ TEST_F(WindowsPlatformTest, AJournalThatCannotBeWrittenIsRefused) {
                {"NO/SUCH/DIR/J.TXT", ERROR_PATH_NOT_FOUND}};
   for (const auto& c : cases) {
     int handle = -1;
-    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle), static_cast<int>(c.error)) << c.name;
+    bool created = false;
+    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle, created), static_cast<int>(c.error))
+        << c.name;
   }
 }
 

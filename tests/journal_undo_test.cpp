@@ -1,0 +1,519 @@
+// What an undo obeys and what it tells: a journal that is not its user's alone is refused, a
+// line that no adoption can have written or that is damaged is named and not obeyed, a file
+// changed after the run keeps its later time, and every way the put-back can fail says what the
+// file holds now.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <new>
+
+#include "fax/journal_line.h"
+#include "run/run_options.h"
+#include "run/undo_run.h"
+#include "support/fault_platform.h"
+#include "support/fax_files.h"
+#include "support/journal_files.h"
+#include "support/program_process.h"
+#include "support/program_run.h"
+
+namespace vestralo::test {
+namespace {
+
+std::string Summary(int restored, int already, int left) {
+  return Lines({std::to_string(restored) + " restored, " + std::to_string(already) +
+                " already undone, " + std::to_string(left) + " left alone"});
+}
+
+std::string Said(const std::string& path, const std::string& words) {
+  return "vestralo: " + path + ": " + words + "\n";
+}
+
+// A journal of the user's own, mode 0600, holding the header and the lines.
+void WriteJournal(const std::string& path, std::string_view header,
+                  const std::vector<std::string>& lines) {
+  std::string bytes(header);
+  for (const std::string& line : lines) bytes += line;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  chmod(path.c_str(), 0600);
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The journal as the first version wrote it: its header, and no "after" lines.
+void MakeFirstVersion(const std::string& journal) {
+  std::vector<std::string> lines;
+  for (const std::string& line : JournalLines(journal)) lines.push_back(line + "\n");
+  WriteJournal(journal, kJournalHeaderFirst, lines);
+}
+
+void SetTime(const std::string& path, const struct timespec& time) {
+  struct timespec times[2] = {time, time};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Gives the file a time of the test's choosing as the one its writes left, in the journal too:
+// whatever the clock's grain, a later write then gives the file another time.
+void PinTheTimeAfterTheRun(const std::string& journal, const std::string& path) {
+  constexpr struct timespec kPinned = {1250000000, 25};
+  SetTime(path, kPinned);
+  struct stat info = {};
+  stat(path.c_str(), &info);
+  std::string bytes = ReadAll(journal);
+  std::string head =
+      "after dev=" + std::to_string(info.st_dev) + " ino=" + std::to_string(info.st_ino) + " ";
+  std::size_t at = bytes.find(head);
+  ASSERT_NE(at, std::string::npos);
+  std::size_t end = bytes.find('\n', at) + 1;
+  bytes.replace(at, end - at,
+                LineOf(AfterWrites{info.st_dev, info.st_ino, {kPinned.tv_sec, kPinned.tv_nsec}}));
+  WriteJournal(journal, "", {bytes});
+}
+
+TEST(UndoJournal, AJournalWithNothingToUndo) {
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::string err;  // after the journal's path
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"the start of its first line", "vest", ""},
+      {"its first line without the line end", "vestralo-journal 2", ""},
+      {"its first line", std::string(kJournalHeader), ""},
+      {"the first line of the first version", std::string(kJournalHeaderFirst), ""},
+      {"a first line cut short", std::string(kJournalHeader) + "adopt dev=1 in",
+       "line 2 was cut short by a run that was stopped and is ignored"},
+  };
+  for (const Case& c : cases) {
+    TempDir at;
+    WriteJournal(at / "j", c.bytes, {});
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, at.path());
+    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << c.what;
+    EXPECT_EQ(undo.err, c.err.empty() ? "" : Said(at / "j", c.err)) << c.what;
+    EXPECT_EQ(undo.exit_code, 0) << c.what;
+    EXPECT_EQ(at.Snapshot(), (std::map<std::string, std::string>{{"j", c.bytes}})) << c.what;
+  }
+}
+
+// A run appends only to a journal of its own version; the start of a first line is no journal.
+TEST(UndoJournal, ARunRefusesAJournalItCannotContinue) {
+  struct Case {
+    std::string bytes;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"vest", "this is not a vestralo journal; it was left as it is"},
+      {std::string(kJournalHeaderFirst),
+       "the journal was written by an earlier version of vestralo; undo it or start a new one"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    WriteJournal(at / "j", c.bytes, {});
+    ProgramResult run = RunProgram({"--journal", at / "j"}, dir.path());
+    EXPECT_EQ(run.out, "") << c.bytes;
+    EXPECT_EQ(run.err, Said(at / "j", c.says + "; no file was touched")) << c.bytes;
+    EXPECT_EQ(run.exit_code, 3) << c.bytes;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.bytes;
+    EXPECT_EQ(ReadAll(at / "j"), c.bytes);
+  }
+}
+
+// Lines that a journal's writer could forge, each against a file that holds what the line says
+// the run wrote, so that an undo that obeyed it would write. The last case is an adoption's own
+// line, which is obeyed.
+TEST(UndoJournal, ALineNoAdoptionCanHaveWrittenIsNotObeyed) {
+  const std::string x40(40, 'x');
+  struct Case {
+    std::string what;
+    std::string bytes;  // the file as the undo finds it
+    std::int64_t size;  // the size that the line says the file had
+    std::initializer_list<RecordedByte> recorded;
+    bool obeyed = false;
+  };
+  const std::string short16 = std::string(12, 'x') + "\x04x\x02" + std::string(1, '\0');
+  const Case cases[] = {
+      {"position 1",
+       Adopted("\x04" + x40.substr(1)),
+       40,
+       {{1, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}},
+      {"position 14", "", 40, {{14, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}},
+      {"a position past the header", "", 40, {{41, 0, 2}, {15, 'x', 2}, {16, 'x', 0}}},
+      {"15 becoming 03h", "", 40, {{13, 'x', 4}, {15, 'x', 3}, {16, 'x', 0}}},
+      {"16 becoming 01h", "", 40, {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 1}}},
+      {"13 becoming 05h", "", 40, {{13, 'x', 5}, {15, 'x', 2}, {16, 'x', 0}}},
+      {"13 rewritten from a digit", "", 40, {{13, '5', 4}, {15, 'x', 2}, {16, 'x', 0}}},
+      {"15 twice", "", 40, {{15, 'x', 2}, {15, 'x', 2}, {16, 'x', 0}}},
+      {"16 missing", "", 40, {{13, 'x', 4}, {15, 'x', 2}}},
+      {"the size cut without 13", short16, 5, {{15, 0, 2}, {16, 0, 0}}},
+      {"a byte recorded past the old end", short16, 14, {{13, 'x', 4}, {15, 'A', 2}, {16, 0, 0}}},
+      {"an adoption's line", "", 40, {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string bytes = c.bytes;
+    if (bytes.empty()) {
+      // What the line's new bytes make of the 40 bytes.
+      bytes = x40;
+      for (const RecordedByte& recorded : c.recorded) {
+        auto at = static_cast<std::size_t>(recorded.position - 1);
+        if (at >= bytes.size()) bytes.resize(at + 1, '\0');
+        bytes[at] = static_cast<char>(recorded.new_byte);
+      }
+    }
+    WriteWithTime(dir / "A.FAX", bytes, 1500000000, 7);
+    JournalEntry entry = EntryOfFile(dir / "A.FAX", c.recorded);
+    entry.size = c.size;
+    entry.mtime = {1400000000, 0};
+    WriteJournal(dir / "j", kJournalHeader, {LineOf(entry)});
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
+    if (c.obeyed) {
+      EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+      EXPECT_EQ(undo.err, "") << c.what;
+      EXPECT_EQ(undo.exit_code, 0) << c.what;
+      EXPECT_EQ(dir.Read("A.FAX"), x40) << c.what;
+      continue;
+    }
+    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << c.what;
+    EXPECT_EQ(undo.err,
+              Said(dir / "j", "line 2 is not one that an adoption writes and was not obeyed"))
+        << c.what;
+    EXPECT_EQ(undo.exit_code, 1) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
+  }
+}
+
+// A whole line whose check sum fails is damaged, not cut short; a path with a NUL in it would
+// name another file; an "after" line must follow its file's line.
+TEST(UndoJournal, DamagedAndStrayLinesAreNamedAndNotObeyed) {
+  TempDir dir;
+  const std::string bytes(40, 'x');
+  for (const char* name : {"A.FAX", "B.FAX", "C.FAX"}) dir.Write(name, Adopted(bytes));
+  auto line = [&](const std::string& path, const std::string& file) {
+    JournalEntry entry = EntryOfFile(dir / file, {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}});
+    entry.host_path = path;
+    return LineOf(entry);
+  };
+  std::string damaged = line(dir / "B.FAX", "B.FAX");
+  damaged[damaged.size() - 2] = damaged[damaged.size() - 2] == '0' ? '1' : '0';
+  // The path's escape of the NUL is written by hand; the check sum is made to match.
+  JournalEntry nul = EntryOfFile(dir / "C.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}});
+  nul.host_path = dir / "C.FAX~x";
+  std::string nul_line = LineOf(nul);
+  std::string body = nul_line.substr(0, nul_line.rfind(" crc="));
+  body.replace(body.rfind("~x"), 2, "%00x");
+  nul_line = WithCheckSum(body) + "\n";
+  struct stat info = {};
+  stat((dir / "B.FAX").c_str(), &info);
+  std::string stray = LineOf(AfterWrites{info.st_dev, info.st_ino, {1, 0}});
+  // A's own "after" line, but not right after A's line: it does not count as A's.
+  stat((dir / "A.FAX").c_str(), &info);
+  std::string late = LineOf(AfterWrites{info.st_dev, info.st_ino, {1, 0}});
+  WriteJournal(dir / "j", kJournalHeader,
+               {line(dir / "A.FAX", "A.FAX"), damaged, nul_line, stray, late});
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+
+  ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.err, Said(dir / "j", "line 3 is damaged and was not obeyed") +
+                          Said(dir / "j", "line 4 is damaged and was not obeyed") +
+                          Said(dir / "j", "line 5 follows no line of its file and was not obeyed") +
+                          Said(dir / "j", "line 6 follows no line of its file and was not obeyed"));
+  EXPECT_EQ(undo.exit_code, 1);
+  EXPECT_EQ(dir.Read("A.FAX"), bytes);
+  EXPECT_TRUE(HeldFiles(dir.path())["B.FAX"] == before["B.FAX"]);
+  EXPECT_TRUE(HeldFiles(dir.path())["C.FAX"] == before["C.FAX"]);
+}
+
+// As root every file is within reach, so undo refuses a journal that another user owns or that
+// its group or others may write: exit 3, one line that names the owner, nothing touched.
+TEST(UndoJournal, AJournalNotTheUsersAloneIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+  struct Case {
+    std::string what;
+    uid_t owner;
+    mode_t mode;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"owned by nobody", 65534, 0600,
+       "the journal belongs to nobody, not to the user who runs this undo; nothing was touched"},
+      {"group-writable", 0, 0620,
+       "the journal may be written by others than its owner root; nothing was touched"},
+      {"writable by others", 0, 0602,
+       "the journal may be written by others than its owner root; nothing was touched"},
+  };
+  for (const Case& c : cases) {
+    for (bool dry_run : {false, true}) {
+      TempDir dir;
+      TempDir at;
+      WriteMixedFaxFiles(dir.path());
+      ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+      ASSERT_EQ(chown((at / "j").c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+      chmod((at / "j").c_str(), c.mode);
+      std::map<std::string, Held> adopted = HeldFiles(dir.path());
+      std::map<std::string, std::string> journal = at.Snapshot();
+      std::vector<std::string> words = {"--undo", at / "j"};
+      if (dry_run) words.insert(words.begin(), "-n");
+      ProgramResult undo = RunProgram(words, "/");
+      EXPECT_EQ(undo.out, "") << c.what;
+      EXPECT_EQ(undo.err, Said(at / "j", c.says)) << c.what;
+      EXPECT_EQ(undo.exit_code, 3) << c.what;
+      EXPECT_TRUE(HeldFiles(dir.path()) == adopted) << c.what;
+      EXPECT_EQ(at.Snapshot(), journal) << c.what;
+    }
+  }
+}
+
+// A file edited after the run gets its old header bytes back but keeps a time of its own, so
+// that a backup comparing times still sees the edit; a second undo says so again and writes
+// nothing. The other file gets its old time back.
+TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(3000, 'p');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
+  std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
+  SetTime(dir / "A.FAX", {1300000000, 0});
+  std::string edited = plain;
+  edited[99] = 'E';
+
+  const std::string time_left = "restored, time left (the file changed after the run)";
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "B.FAX"), time_left + ": " + (dir / "A.FAX")}) +
+                          Summary(2, 0, 0));
+  EXPECT_EQ(undo.err, Said(dir / "A.FAX", time_left));
+  EXPECT_EQ(undo.exit_code, 1);
+  std::map<std::string, Held> after = HeldFiles(dir.path());
+  EXPECT_EQ(after["A.FAX"].bytes, edited);
+  EXPECT_FALSE(SameTime(after["A.FAX"].mtime, before["A.FAX"].mtime));
+  EXPECT_TRUE(after["B.FAX"] == before["B.FAX"]);
+
+  FileStamps stamps = StampsOf(dir / "A.FAX");
+  ProgramResult again = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(again.out,
+            Lines({"already undone: " + (dir / "B.FAX"), time_left + ": " + (dir / "A.FAX")}) +
+                Summary(1, 1, 0));
+  EXPECT_EQ(again.err, Said(dir / "A.FAX", time_left));
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_TRUE(HeldFiles(dir.path()) == after);
+  EXPECT_EQ(StampsOf(dir / "A.FAX"), stamps);
+}
+
+// "Already undone" takes both the old time and the old bytes: a file given its old time back
+// by hand still holds the run's bytes, and one whose old bytes came back without its time (an
+// undo stopped between the two, in a journal without the time after the writes) still needs
+// its time.
+TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(3000, 'p');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  MakeFirstVersion(at / "j");
+  SetTime(dir / "A.FAX", before["A.FAX"].mtime);
+  std::fstream(dir / "B.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(12)
+      << plain.substr(12, 4);
+
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "B.FAX"), "restored: " + (dir / "A.FAX")}) +
+                          Summary(2, 0, 0));
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+}
+
+// Journals of the first version hold no time after the writes: they undo as if every run had
+// been stopped before recording it, old times included.
+TEST(UndoJournal, AJournalOfTheFirstVersionStillUndoes) {
+  TempDir dir;
+  TempDir at;
+  std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  MakeFirstVersion(at / "j");
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_TRUE(undo.out.ends_with(Summary(static_cast<int>(adopted.size()), 0, 0)));
+  EXPECT_EQ(undo.err, "");
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+}
+
+// A later run over a directory that holds an earlier run's journal passes it over as no fax,
+// and the undo then still puts every file back.
+TEST(UndoJournal, ALaterRunLeavesAnEarlierJournalAndTheUndoStillWorks) {
+  TempDir dir;
+  TempDir plain;
+  WriteMixedFaxFiles(dir.path());
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ASSERT_EQ(RunProgram({"/F=*.*", "--journal", "J.FAX"}, dir.path()).exit_code, 0);
+  std::string journal = dir.Read("J.FAX");
+  // The same directory with a file of zeros, which is no 2-D coded fax, for the journal.
+  for (const auto& [name, held] : HeldFiles(dir.path())) plain.Write(name, held.bytes);
+  plain.Write("J.FAX", std::string(journal.size(), '\0'));
+  ProgramResult expected = RunProgram({"/F=*.*"}, plain.path());
+
+  ProgramResult later = RunProgram({"/F=*.*"}, dir.path());
+  EXPECT_EQ(later.out, expected.out);
+  EXPECT_EQ(later.exit_code, 0);
+  EXPECT_EQ(dir.Read("J.FAX"), journal);
+
+  ProgramResult undo = RunProgram({"--undo", dir / "J.FAX"}, "/");
+  EXPECT_EQ(undo.err, "");
+  EXPECT_EQ(undo.exit_code, 0);
+  std::map<std::string, Held> after = HeldFiles(dir.path());
+  after.erase("J.FAX");
+  EXPECT_TRUE(after == before);
+}
+
+// While the undo writes a file back, the journal is still locked: no run can append to it.
+TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
+  TempDir dir;
+  TempDir at;
+  dir.Write("A.FAX", std::string(40, 'x'));
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  ProcessSetup setup;
+  setup.traced = true;
+  ProgramProcess process({"--undo", at / "j"}, "/", setup);
+  ASSERT_TRUE(process.child().HoldAt(
+      [](const SystemCall& call) { return call.number == SYS_pwrite64 || StartsTheEnd(call); }));
+  int probe = open((at / "j").c_str(), O_RDONLY);
+  EXPECT_EQ(flock(probe, LOCK_SH | LOCK_NB), -1);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  close(probe);
+  process.child().Release();
+  ProgramResult undo = process.Wait();
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
+}
+
+TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
+  TempDir dir;
+  TempDir at;
+  dir.Write("A.FAX", std::string(40, 'x'));
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  ProgramSetup setup;
+  setup.stdout_path = "/dev/full";
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/", setup);
+  EXPECT_EQ(undo.err,
+            "vestralo: the report could not be written to standard output: No space left on "
+            "device\n");
+  EXPECT_EQ(undo.exit_code, 1);
+  EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
+}
+
+// The put-back fails at a chosen call: what the user is told, the exit code, and what the file
+// holds then; a second undo finishes what the first began.
+TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
+  struct Case {
+    std::string what;
+    std::string bytes;  // the file before the run
+    Fault fault;
+    std::string outcome;        // the file's line on standard output, before ": PATH"
+    std::string held;           // the file's bytes after the undo
+    std::string again_outcome;  // the second undo's line: a file that the first one wrote
+                                // to has a time that is not the run's any more
+  };
+  const std::string plain(3000, 'p');
+  const std::string short13(13, 's');
+  std::string plain_16_back = Adopted(plain);
+  plain_16_back[15] = plain[15];
+  std::string short13_13_back = Adopted(short13);
+  short13_13_back[12] = 's';
+  const Case cases[] = {
+      {"the first write",
+       plain,
+       {Call::WriteAt, 1, EIO},
+       "left alone (cannot be put back: Input/output error)",
+       Adopted(plain),
+       "restored"},
+      {"the second write",
+       plain,
+       {Call::WriteAt, 2, EIO},
+       "partly restored (Input/output error); undo again to finish",
+       plain_16_back,
+       "restored, time left (the file changed after the run)"},
+      {"the cut back to the old size",
+       short13,
+       {Call::Truncate, 1, EFBIG},
+       "partly restored (File too large); undo again to finish",
+       short13_13_back,
+       "restored, time left (the file changed after the run)"},
+      {"the old time",
+       plain,
+       {Call::SetModifyTime, 1, EPERM},
+       "restored, time not set back (Operation not permitted)",
+       plain,
+       "restored, time left (the file changed after the run)"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteWithTime(dir / "A.FAX", c.bytes, 1200000000, 5);
+    Held before = HeldFiles(dir.path())["A.FAX"];
+    ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0) << c.what;
+    PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
+
+    FaultPlatform platform("/");
+    platform.faults = {c.fault};
+    EXPECT_EQ(RunUndo(platform, at / "j", false), 1) << c.what;
+    bool done = c.outcome.starts_with("restored");
+    EXPECT_EQ(platform.out,
+              Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(done ? 1 : 0, 0, done ? 0 : 1))
+        << c.what;
+    EXPECT_EQ(platform.err, Said(dir / "A.FAX", c.outcome)) << c.what;
+    Held held = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(held.bytes, c.held) << c.what;
+    EXPECT_FALSE(SameTime(held.mtime, before.mtime)) << c.what;
+
+    FaultPlatform again("/");
+    int code = RunUndo(again, at / "j", false);
+    EXPECT_EQ(again.out, Lines({c.again_outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0))
+        << c.what;
+    EXPECT_EQ(code, c.again_outcome == "restored" ? 0 : 1) << c.what;
+    EXPECT_EQ(dir.Read("A.FAX"), c.bytes) << c.what;
+  }
+}
+
+TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
+  TempDir dir;
+  TempDir at;
+  dir.Write("A.FAX", std::string(40, 'x'));
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  FaultPlatform platform("/");
+  platform.before = [](Call call, const std::string&) {
+    if (call == Call::Open) throw std::bad_alloc();
+  };
+  EXPECT_EQ(RunUndo(platform, at / "j", false), 14);
+  EXPECT_EQ(platform.err,
+            Said(at / "j", "no memory left; the undo stopped, run it again to finish"));
+  EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
+  // The journal is let go with the undo.
+  FaultPlatform after("/");
+  EXPECT_EQ(RunUndo(after, at / "j", false), 0);
+}
+
+}  // namespace
+}  // namespace vestralo::test
