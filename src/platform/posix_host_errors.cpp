@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cerrno>
-#include <initializer_list>
 #include <system_error>
+
+#include "platform/host_error_table.h"
 
 namespace vestralo {
 
@@ -12,54 +13,36 @@ namespace {
 using enum HostCall;
 using enum ErrorNumber;
 
-constexpr unsigned Calls(std::initializer_list<HostCall> calls) {
-  unsigned mask = 0;
-  for (HostCall call : calls) mask |= 1U << static_cast<unsigned>(call);
-  return mask;
-}
-
-constexpr unsigned kEveryCall = ~0U;
-
-struct Row {
-  int host_error;
-  ErrorNumber number;
-  unsigned calls;  // the calls in which the errno means that number
-};
-
-constexpr std::array<Row, 20> kRows = {{
+constexpr std::array<HostErrorRow, 20> kRows = {{
     // The critical errors.
-    {EROFS, PermissionDenied, kEveryCall},   // write-protected disk
-    {ENXIO, DeviceUnavailable, kEveryCall},  // unknown unit
-    {ENODEV, DeviceUnavailable, kEveryCall},
-    {ENOMEDIUM, DiskNotReady, kEveryCall},      // drive not ready
-    {EMEDIUMTYPE, DiskMediaError, kEveryCall},  // unknown media type
-    {EIO, DeviceIoError, kEveryCall},           // general failure
-    {EREMOTEIO, DeviceIoError, kEveryCall},
-    {EUCLEAN, DeviceIoError, kEveryCall},
-    {ESTALE, DeviceIoError, kEveryCall},
-    {ENOTCONN, DeviceIoError, kEveryCall},
-    {ETIMEDOUT, DeviceIoError, kEveryCall},
+    {EROFS, PermissionDenied, kEveryHostCall},   // write-protected disk
+    {ENXIO, DeviceUnavailable, kEveryHostCall},  // unknown unit
+    {ENODEV, DeviceUnavailable, kEveryHostCall},
+    {ENOMEDIUM, DiskNotReady, kEveryHostCall},      // drive not ready
+    {EMEDIUMTYPE, DiskMediaError, kEveryHostCall},  // unknown media type
+    {EIO, DeviceIoError, kEveryHostCall},           // general failure
+    {EREMOTEIO, DeviceIoError, kEveryHostCall},
+    {EUCLEAN, DeviceIoError, kEveryHostCall},
+    {ESTALE, DeviceIoError, kEveryHostCall},
+    {ENOTCONN, DeviceIoError, kEveryHostCall},
+    {ETIMEDOUT, DeviceIoError, kEveryHostCall},
     // The ordinary failures.
-    {ENOSPC, DiskFull, Calls({Write, Close})},
-    {EDQUOT, DiskFull, Calls({Write, Close})},
-    {EFBIG, DiskFull, Calls({Write, Close})},
-    {EMFILE, TooManyFiles, Calls({Open, List})},
-    {ENFILE, TooManyFiles, Calls({Open, List})},
-    {ENOMEM, OutOfMemory, Calls({Open, List})},
+    {ENOSPC, DiskFull, HostCalls({Write, Close})},
+    {EDQUOT, DiskFull, HostCalls({Write, Close})},
+    {EFBIG, DiskFull, HostCalls({Write, Close})},
+    {EMFILE, TooManyFiles, HostCalls({Open, List})},
+    {ENFILE, TooManyFiles, HostCalls({Open, List})},
+    {ENOMEM, OutOfMemory, HostCalls({Open, List})},
     {EWOULDBLOCK, PermissionDenied,
-     Calls({Open, Read, Write, Close})},  // a lock another process holds
-    {ENOTDIR, PathNotFound, Calls({Open})},
-    {ENOENT, FileNotFound, Calls({Open})},
+     HostCalls({Open, Read, Write, Close})},  // a lock another process holds
+    {ENOTDIR, PathNotFound, HostCalls({Open})},
+    {ENOENT, FileNotFound, HostCalls({Open})},
 }};
 
 }  // namespace
 
 std::optional<ErrorNumber> PosixErrorNumber(int host_error, HostCall call) {
-  for (const Row& row : kRows) {
-    if (row.host_error == host_error && (row.calls & Calls({call})) != 0) return row.number;
-  }
-  if (call == List || call == DateTime) return std::nullopt;
-  return PathFileAccessError;
+  return LookUpHostError(kRows, host_error, call);
 }
 
 std::string PosixErrorWords(int host_error) { return std::generic_category().message(host_error); }
