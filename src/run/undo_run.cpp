@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "base/run_error.h"
 #include "fax/journal_reader.h"
 #include "fax/undo.h"
 #include "run/console.h"
@@ -13,7 +14,7 @@ namespace vestralo {
 namespace {
 
 // The exit code of an undo that ran out of memory, as for a run.
-constexpr int kOutOfMemory = 14;
+constexpr int kOutOfMemory = static_cast<int>(ErrorNumber::OutOfStringSpace);
 
 std::string RefusalText(Platform& platform, int error) {
   switch (platform.KindOf(error)) {
