@@ -85,7 +85,8 @@ Journal::Journal(Journal&& other) noexcept
 
 bool Journal::Holds(const FoundFile& file) const {
   FileFacts facts;
-  return !file.host_path.empty() && platform_.FactsOfPath(file.host_path, facts) == 0 &&
+  return !file.host_path.empty() &&
+         platform_.FactsOfEntry(file.directory_handle, file.host_name, facts) == 0 &&
          facts.device == facts_.device && facts.inode == facts_.inode;
 }
 

@@ -103,9 +103,11 @@
   /* ----- The adoption journal and undo ----- */                                              \
   /* The facts of the open file. Returns 0 or a host error. */                                  \
   CALL(int, Facts, (int handle, FileFacts& facts), (handle, facts))                             \
-  /* The facts of what the host path names, a symbolic link not followed. Returns 0 or a     */ \
-  /* host error.                                                                             */ \
-  CALL(int, FactsOfPath, (const std::string& host_path, FileFacts& facts), (host_path, facts))  \
+  /* The facts of the entry `name` of the open directory (or, with kWorkingDirectory, of     */ \
+  /* what the host path `name` names), a symbolic link not followed. Returns 0 or a host     */ \
+  /* error.                                                                                  */ \
+  CALL(int, FactsOfEntry, (int directory, const std::string& name, FileFacts& facts),           \
+       (directory, name, facts))                                                                \
   /* The name of the file's owner, or its number where the host knows no name. Returns 0 or  */ \
   /* a host error.                                                                           */ \
   CALL(int, OwnerName, (int handle, std::string& name), (handle, name))                         \

@@ -418,9 +418,9 @@ int PosixPlatform::Facts(int handle, FileFacts& facts) {
   return 0;
 }
 
-int PosixPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
+int PosixPlatform::FactsOfEntry(int directory, const std::string& name, FileFacts& facts) {
   struct stat info = {};
-  if (lstat(host_path.c_str(), &info) != 0) return errno;
+  if (fstatat(AtDirectory(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   facts = FactsOf(info);
   return 0;
 }

@@ -102,11 +102,6 @@ struct HandleCloser {
 };
 using OwnedHandle = std::unique_ptr<void, HandleCloser>;
 
-// The handle that an open returned in an owner, or no handle when the open failed.
-OwnedHandle Owned(HANDLE handle) {
-  return OwnedHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
-}
-
 // The name's long-path form ("\\?\C:\..." or "\\?\UNC\server\share\..."), which takes paths
 // past MAX_PATH and passes every name to the file system as it stands.
 std::wstring LongPathForm(std::wstring full) {
@@ -631,12 +626,13 @@ int WindowsPlatform::OwnerName(int handle, std::string& name) {
   return 0;
 }
 
-int WindowsPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
-  OwnedHandle file = Owned(
-      CreateFileW(WindowsPath(host_path).c_str(), FILE_READ_ATTRIBUTES,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return LastError();
+int WindowsPlatform::FactsOfEntry(int directory, const std::string& name, FileFacts& facts) {
+  NativeHandle found = nullptr;
+  if (int error = OpenEntry(directory, name, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, found)) {
+    return error;
+  }
+  OwnedHandle file(found);
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
   facts = FactsOf(info);

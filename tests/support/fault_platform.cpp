@@ -202,9 +202,9 @@ int FaultPlatform::Facts(int handle, FileFacts& facts) {
   return host_->Facts(handle, facts);
 }
 
-int FaultPlatform::FactsOfPath(const std::string& host_path, FileFacts& facts) {
-  if (const Fault* fault = Hit(Call::FactsOfPath, host_path)) return fault->error;
-  return host_->FactsOfPath(host_path, facts);
+int FaultPlatform::FactsOfEntry(int directory, const std::string& name, FileFacts& facts) {
+  if (const Fault* fault = Hit(Call::FactsOfEntry, name)) return fault->error;
+  return host_->FactsOfEntry(directory, name, facts);
 }
 
 int FaultPlatform::OwnerName(int handle, std::string& name) {

@@ -98,7 +98,7 @@ class FaultPlatform : public Platform {
   int Close(int handle) override;
 
   int Facts(int handle, FileFacts& facts) override;
-  int FactsOfPath(const std::string& host_path, FileFacts& facts) override;
+  int FactsOfEntry(int directory, const std::string& name, FileFacts& facts) override;
   int OwnerName(int handle, std::string& name) override;
   int OpenJournal(const std::string& host_path, int& handle, bool& created) override;
   int OpenJournalToUndo(const std::string& host_path, int& handle) override;

@@ -229,7 +229,7 @@ TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
   ASSERT_EQ(platform_.Facts(one, a), 0);
   ASSERT_EQ(platform_.Facts(again, b), 0);
   ASSERT_EQ(platform_.Facts(two, c), 0);
-  ASSERT_EQ(platform_.FactsOfPath(Host("ONE.FAX"), by_path), 0);
+  ASSERT_EQ(platform_.FactsOfEntry(kWorkingDirectory, Host("ONE.FAX"), by_path), 0);
   EXPECT_EQ(std::tie(a.device, a.inode), std::tie(b.device, b.inode));
   EXPECT_EQ(std::tie(a.device, a.inode), std::tie(by_path.device, by_path.inode));
   EXPECT_NE(a.inode, c.inode);
