@@ -173,8 +173,9 @@ TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {
   dir.Write("old.fax", "x");
   dir.Write("KEEP.FAX", "x");
   FaultPlatform platform(dir.path());
-  PathResolver resolver(platform);
-  DirectorySearch search(platform, resolver);
+  DriveTable drives(platform);
+  PathResolver resolver(platform, drives);
+  DirectorySearch search(platform, drives, resolver);
   // Resolving SUB lists the working directory on the way.
   EXPECT_EQ(AllNames(search, "SUB\\*.FAX"), std::vector<std::string>{"IN.FAX"});
   std::filesystem::remove(dir / "old.fax");
@@ -193,7 +194,8 @@ TEST(PlatformLayer, DirectoryRenamedAndListedAgainIsFoundUnderItsNewName) {
   dir.Write("sub/IN.FAX", "x");
   dir.Write("sub/OUT.FAX", "x");
   PosixPlatform platform;
-  PathResolver resolver(platform);
+  DriveTable drives(platform);
+  PathResolver resolver(platform, drives);
   std::string directory = "C:" + dir.path() + "/SUB/";
   EXPECT_EQ(resolver.HostPath(directory + "IN.FAX"), dir / "sub/IN.FAX");
   EXPECT_EQ(resolver.HostPath(directory + "OUT.FAX"), dir / "sub/OUT.FAX");

@@ -12,11 +12,12 @@ namespace vestralo {
 namespace {
 
 constexpr std::size_t kHostLimit = 4095;
+constexpr int kDriveC = 3;
 
 // The error number the qualification raises, 0 when it raises none.
 int ErrorOf(std::string_view text, const std::string* current, std::size_t limit = kHostLimit) {
   try {
-    QualifyName(text, current, limit);
+    QualifyName(text, kDriveC, current, limit);
   } catch (const RunError& error) {
     return error.number;
   }
@@ -39,7 +40,7 @@ class QualifyNameTable : public testing::TestWithParam<QualifyCase> {};
 
 TEST_P(QualifyNameTable, BuildsTheFullPath) {
   const QualifyCase& c = GetParam();
-  QualifiedName qualified = QualifyName(c.text, &c.current, kHostLimit);
+  QualifiedName qualified = QualifyName(c.text, kDriveC, &c.current, kHostLimit);
   EXPECT_EQ(qualified.text, c.qualified) << '"' << c.text << '"';
   EXPECT_EQ(qualified.wildcard, c.wildcard) << '"' << c.text << '"';
 }
@@ -129,14 +130,13 @@ TEST_P(QualifyNameErrors, RaisesTheError) {
   EXPECT_EQ(ErrorOf(GetParam().text, &current), GetParam().error) << '"' << GetParam().text << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Drives, QualifyNameErrors,
-    testing::Values(RefusedCase{"D:X.FAX", 68}, RefusedCase{"d:", 68}, RefusedCase{"A:\\X", 68},
-                    RefusedCase{"Z:", 68}, RefusedCase{"@:X", 68}, RefusedCase{"1:X", 68},
-                    RefusedCase{"::X", 68},
-                    // A ":" anywhere but second is a refused character.
-                    RefusedCase{"CC:X", 64}, RefusedCase{"C:X:", 64}, RefusedCase{":", 64}),
-    [](const auto& info) { return test::CaseName(info.index, info.param.text); });
+// A ":" anywhere but second is a refused character.
+INSTANTIATE_TEST_SUITE_P(Colons, QualifyNameErrors,
+                         testing::Values(RefusedCase{"CC:X", 64}, RefusedCase{"C:X:", 64},
+                                         RefusedCase{":", 64}),
+                         [](const auto& info) {
+                           return test::CaseName(info.index, info.param.text);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(
     BadComponents, QualifyNameErrors,
@@ -174,23 +174,45 @@ TEST(QualifyNameTest, NeedsTheWorkingDirectoryOnlyForARelativeText) {
   EXPECT_EQ(ErrorOf("X.FAX", nullptr), 68);
   EXPECT_EQ(ErrorOf("C:X.FAX", nullptr), 68);
   EXPECT_EQ(ErrorOf("", nullptr), 68);
-  EXPECT_EQ(ErrorOf("D:\\X", nullptr), 68);
-  EXPECT_EQ(QualifyName("\\IN\\X.FAX", nullptr, kHostLimit).text, "C:\\IN\\X.FAX");
-  EXPECT_EQ(QualifyName("C:/X.FAX", nullptr, kHostLimit).text, "C:/X.FAX");
+  EXPECT_EQ(QualifyName("\\IN\\X.FAX", kDriveC, nullptr, kHostLimit).text, "C:\\IN\\X.FAX");
+  EXPECT_EQ(QualifyName("C:/X.FAX", kDriveC, nullptr, kHostLimit).text, "C:/X.FAX");
+}
+
+// The drive part is a letter, either case; the name is qualified on the drive given, with that
+// drive's directory, and drive 0 (a share with no letter) is written "@:".
+TEST(QualifyNameTest, TakesTheDriveAsALetter) {
+  EXPECT_EQ(DriveOf("X.FAX"), 0);
+  EXPECT_EQ(DriveOf("a:X"), 1);
+  EXPECT_EQ(DriveOf("D:"), 4);
+  EXPECT_EQ(DriveOf("z:\\"), 26);
+  for (std::string_view text : {"@:X", "[:X", "1:X", "::X", "\x82:X", "`:X", "{:X"}) {
+    int error = 0;
+    try {
+      DriveOf(text);
+    } catch (const RunError& raised) {
+      error = raised.number;
+    }
+    EXPECT_EQ(error, 68) << test::Quoted(text);
+  }
+  std::string on_d = "\\OUT";
+  EXPECT_EQ(QualifyName("d:x.fax", 4, &on_d, kHostLimit).text, "D:\\OUT\\X.FAX");
+  EXPECT_EQ(QualifyName("D:\\X.FAX", 4, nullptr, kHostLimit).text, "D:\\X.FAX");
+  std::string share_root = "\\";
+  EXPECT_EQ(QualifyName("x.fax", 0, &share_root, kHostLimit).text, "@:\\X.FAX");
 }
 
 // The limit applies to the whole qualified text, working directory included.
 TEST(QualifyNameTest, RefusesAResultLongerThanTheLimit) {
   std::string current = "\\" + std::string(4079, 'D');
   // "C:", the directory, "\" and 12 bytes: 4095.
-  EXPECT_EQ(QualifyName("ABCDEFGH.FAX", &current, kHostLimit).text.size(), 4095u);
+  EXPECT_EQ(QualifyName("ABCDEFGH.FAX", kDriveC, &current, kHostLimit).text.size(), 4095u);
   EXPECT_EQ(ErrorOf("A\\ABCDEFGH.FA", &current), 64);
   EXPECT_EQ(ErrorOf("ABCDEFGH.FAX", &current, 4094), 64);
 
   std::string deep;
   for (int i = 0; i < 454; ++i) deep += "ABCDEFGH\\";
   std::string root = "\\";
-  EXPECT_EQ(QualifyName(deep + "ABCDEF", &root, kHostLimit).text.size(), 4095u);
+  EXPECT_EQ(QualifyName(deep + "ABCDEF", kDriveC, &root, kHostLimit).text.size(), 4095u);
   EXPECT_EQ(ErrorOf(deep + "ABCDEFG", &root), 64);
 }
 

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "platform/host_path.h"
+
 namespace vestralo {
 
 namespace {
@@ -139,7 +141,7 @@ std::optional<JournalLine> ParseAdopt(std::string_view line) {
     return std::nullopt;
   }
   std::optional<std::string> path = UnescapePath(reader.Word());
-  if (!path || !path->starts_with('/') || !reader.Crc(line)) return std::nullopt;
+  if (!path || !IsWholeHostPath(*path) || !reader.Crc(line)) return std::nullopt;
   entry.host_path = std::move(*path);
   return entry;
 }

@@ -72,7 +72,7 @@ class RecordedBytes {
 /// An "adopt" line: the file, its identity, size and time before the run, and the bytes the
 /// run is about to rewrite. It is on the disk before the first of them is written.
 struct JournalEntry {
-  std::string host_path;  // absolute
+  std::string host_path;  // whole: see IsWholeHostPath
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;

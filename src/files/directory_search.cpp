@@ -4,7 +4,6 @@
 
 #include "base/run_error.h"
 #include "files/dos_name.h"
-#include "files/qualify_name.h"
 
 namespace vestralo {
 
@@ -23,11 +22,7 @@ const FoundFile& DirectorySearch::FirstName(std::string_view pattern) {
   next_ = 0;
   unlisted_ = {};
   found_ = {};
-  int error;
-  std::string working = platform_.WorkingDirectory(error);
-  std::string current = DosDirectory(working);
-  QualifiedName qualified =
-      QualifyName(pattern, error == 0 ? &current : nullptr, platform_.PathLimit());
+  QualifiedName qualified = drives_.Qualify(pattern);
 
   std::size_t split = qualified.text.find_last_of("\\/");
   std::string directory = qualified.text.substr(0, split + 1);

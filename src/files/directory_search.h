@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/drive_table.h"
 #include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
@@ -19,8 +20,8 @@ namespace vestralo {
 /// the directory that was listed.
 class DirectorySearch {
  public:
-  DirectorySearch(Platform& platform, PathResolver& resolver)
-      : platform_(platform), resolver_(resolver) {}
+  DirectorySearch(Platform& platform, DriveTable& drives, PathResolver& resolver)
+      : platform_(platform), drives_(drives), resolver_(resolver) {}
   ~DirectorySearch();
   DirectorySearch(const DirectorySearch&) = delete;
   DirectorySearch& operator=(const DirectorySearch&) = delete;
@@ -50,6 +51,7 @@ class DirectorySearch {
   void Release();
 
   Platform& platform_;
+  DriveTable& drives_;
   PathResolver& resolver_;
   bool active_ = false;
   SearchListing listing_;

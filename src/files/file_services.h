@@ -5,6 +5,7 @@
 
 #include "files/byte_channel.h"
 #include "files/directory_search.h"
+#include "files/drive_table.h"
 #include "files/path_resolver.h"
 #include "files/read_ahead.h"
 #include "platform/platform.h"
@@ -16,12 +17,14 @@ namespace vestralo {
 struct FileServices {
   FileServices(Platform& host, std::int32_t read_range)
       : platform(host),
-        resolver(host),
+        drives(host),
+        resolver(host, drives),
         channels(host, read_range),
-        search(host, resolver),
+        search(host, drives, resolver),
         read_ahead(host, read_range) {}
 
   Platform& platform;
+  DriveTable drives;
   PathResolver resolver;
   ChannelTable channels;
   DirectorySearch search;

@@ -25,14 +25,13 @@ std::string PathResolver::HostPath(std::string_view qualified) {
 }
 
 void PathResolver::HostPath(std::string_view qualified, std::string& path) {
-  qualified.remove_prefix(2);  // the drive: C: is the root
   // The files of one directory come one after another: its part of the path is found once.
   auto last = std::find_if(qualified.rbegin(), qualified.rend(), IsSeparator);
-  std::string_view directory =
-      qualified.substr(0, static_cast<std::size_t>(qualified.rend() - last));
+  std::string_view directory = qualified.substr(
+      0, std::max<std::size_t>(2, static_cast<std::size_t>(qualified.rend() - last)));
   if (!directory_known_ || directory != qualified_directory_) {
-    host_directory_.assign(1, '/');
-    AppendResolved(directory, host_directory_);
+    host_directory_.assign(drives_.Root(qualified));
+    AppendResolved(directory.substr(2), host_directory_);
     qualified_directory_.assign(directory);
     directory_known_ = true;
   }

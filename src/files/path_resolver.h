@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/drive_table.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -18,14 +19,15 @@ struct Listing {
   std::vector<std::size_t> order;  // entry indexes by (upper-cased name, host name)
 };
 
-/// Maps qualified names to host paths: "C:" is the root, and each component is the entry of
-/// its directory whose name equals it byte for byte, else the first entry in byte order whose
-/// upper-cased name equals it, else the component as it stands (so a missing file stays missing).
-/// Listings are taken once per directory and kept for the run.
+/// Maps qualified names to host paths: the drive is its root directory, and each component is the
+/// entry of its directory whose name equals it byte for byte, else the first entry in byte order
+/// whose upper-cased name equals it, else the component as it stands (so a missing file stays
+/// missing). Listings are taken once per directory and kept for the run.
 class PathResolver {
  public:
-  explicit PathResolver(Platform& platform) : platform_(platform) {}
+  PathResolver(Platform& platform, DriveTable& drives) : platform_(platform), drives_(drives) {}
 
+  /// Raises as `DriveTable::Root` for the drive.
   std::string HostPath(std::string_view qualified);
   /// The same into `path`, which keeps its storage.
   void HostPath(std::string_view qualified, std::string& path);
@@ -43,8 +45,10 @@ class PathResolver {
   void AppendResolved(std::string_view components, std::string& path);
 
   Platform& platform_;
+  DriveTable& drives_;
   std::unordered_map<std::string, Listing> listings_;
-  // The directory part of the last name looked up and its host path, until a listing changes.
+  // The drive and directory part of the last name looked up and its host path, until a listing
+  // changes.
   bool directory_known_ = false;
   std::string qualified_directory_;
   std::string host_directory_;

@@ -105,21 +105,28 @@ class Qualifier {
 
 }  // namespace
 
-QualifiedName QualifyName(std::string_view text, const std::string* current_directory,
+int DriveOf(std::string_view text) {
+  if (text.size() < 2 || text[1] != ':') return 0;
+  char letter = ToUpperAscii(text[0]);
+  if (letter < 'A' || letter > 'Z') RaiseError(ErrorNumber::DeviceUnavailable);
+  return letter - 'A' + 1;
+}
+
+char DriveLetter(int drive) { return static_cast<char>('A' - 1 + drive); }
+
+QualifiedName QualifyName(std::string_view text, int drive, const std::string* current_directory,
                           std::size_t limit) {
   QualifiedName qualified;
-  QualifyName(text, current_directory, limit, qualified);
+  QualifyName(text, drive, current_directory, limit, qualified);
   return qualified;
 }
 
-void QualifyName(std::string_view text, const std::string* current_directory, std::size_t limit,
-                 QualifiedName& qualified) {
-  if (text.size() >= 2 && text[1] == ':') {
-    if (ToUpperAscii(text[0]) != 'C') RaiseError(ErrorNumber::DeviceUnavailable);
-    text.remove_prefix(2);
-  }
+void QualifyName(std::string_view text, int drive, const std::string* current_directory,
+                 std::size_t limit, QualifiedName& qualified) {
+  if (text.size() >= 2 && text[1] == ':') text.remove_prefix(2);
   std::string& out = qualified.text;
-  out = "C:";
+  out.assign(1, DriveLetter(drive));
+  out += ':';
   if (text.empty() || !IsSeparator(text[0])) {
     if (current_directory == nullptr) RaiseError(ErrorNumber::DeviceUnavailable);
     out += *current_directory;

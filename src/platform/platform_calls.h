@@ -33,8 +33,15 @@
   CALL(int, DosVersion, (), ())                                                                 \
   /* The longest path the host takes, in bytes, without the terminating NUL. */                 \
   CALL(std::size_t, PathLimit, (), ())                                                          \
-  /* The working directory as a host path; empty with `error` set when it cannot be had. */     \
-  CALL(std::string, WorkingDirectory, (int& error), (error))                                    \
+  /* The current drive as a number: 1 for A: to 26 for Z:, or 0 where the working directory  */ \
+  /* lies on no lettered drive (a share named by its path). Linux has the one drive C:.      */ \
+  CALL(int, CurrentDrive, (), ())                                                               \
+  /* The host path of the root directory of the drive (its number; 0 as above), "/" for C:   */ \
+  /* on Linux. Returns 0 or a host error: a drive that does not exist is an unknown unit.    */ \
+  CALL(int, DriveRoot, (int drive, std::string& root), (drive, root))                           \
+  /* The current directory of the drive (its number; 0 as above) as a host path below its    */ \
+  /* root ("/dir/dir", "/" at the root); empty with `error` set when it cannot be had.       */ \
+  CALL(std::string, DriveDirectory, (int drive, int& error), (drive, error))                    \
   /* Makes the host path, relative to the working directory, the working directory. Returns  */ \
   /* 0 or a host error.                                                                      */ \
   CALL(int, EnterDirectory, (const std::string& host_path), (host_path))                        \

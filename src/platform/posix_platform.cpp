@@ -200,7 +200,22 @@ std::size_t PosixPlatform::SpareHandles() {
   return limit.rlim_cur > in_use ? static_cast<std::size_t>(limit.rlim_cur - in_use) : 0;
 }
 
-std::string PosixPlatform::WorkingDirectory(int& error) {
+// The one drive, C:, is the whole file tree.
+constexpr int kDriveC = 3;
+
+int PosixPlatform::CurrentDrive() { return kDriveC; }
+
+int PosixPlatform::DriveRoot(int drive, std::string& root) {
+  if (drive != kDriveC && drive != 0) return ENODEV;
+  root = "/";
+  return 0;
+}
+
+std::string PosixPlatform::DriveDirectory(int drive, int& error) {
+  if (drive != kDriveC && drive != 0) {
+    error = ENODEV;
+    return {};
+  }
   std::string path(256, '\0');
   while (getcwd(path.data(), path.size()) == nullptr) {
     if (errno != ERANGE) {

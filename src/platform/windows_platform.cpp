@@ -110,19 +110,19 @@ std::wstring LongPathForm(std::wstring full) {
   return L"\\\\?\\" + full;
 }
 
-// The process's current directory, split into its root (the drive "C:" or the share
-// "\\server\share") and the rest ("\dir\dir", or "" at the root).
-bool CurrentDirectory(std::wstring& root, std::wstring& rest) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
-    if (length == 0) return false;
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(length);
-  }
+// The path as GetFullPathNameW makes it whole; the path as it stands when that fails.
+std::wstring WholePath(const std::wstring& path) {
+  DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  full.resize(length);
+  return full;
+}
+
+// A full path split into its root (the drive "C:" or the share "\\server\share") and the rest
+// ("\dir\dir", or "" at the root).
+void SplitRoot(std::wstring path, std::wstring& root, std::wstring& rest) {
   if (path.starts_with(L"\\\\?\\UNC\\")) {
     path = L"\\\\" + path.substr(8);
   } else if (path.starts_with(L"\\\\?\\")) {
@@ -134,10 +134,39 @@ bool CurrentDirectory(std::wstring& root, std::wstring& rest) {
     if (root_end != std::wstring::npos) root_end = path.find(L'\\', root_end + 1);
     if (root_end == std::wstring::npos) root_end = path.size();
   }
-  root = path.substr(0, root_end);
-  rest = path.substr(root_end);
+  root = path.substr(0, std::min(root_end, path.size()));
+  rest = path.substr(root.size());
   if (rest == L"\\") rest.clear();
-  return true;
+}
+
+// The process's current directory, split as above. Returns 0 or a Win32 error.
+int CurrentDirectory(std::wstring& root, std::wstring& rest) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
+    if (length == 0) return LastError();
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(length);
+  }
+  SplitRoot(std::move(path), root, rest);
+  return 0;
+}
+
+// The drive number of a root: 1 for "A:" to 26 for "Z:", 0 for a share.
+int DriveOfRoot(std::wstring_view root) {
+  if (root.size() != 2 || root[1] != L':') return 0;
+  wchar_t letter = root[0] & ~0x20;  // upper case
+  return letter >= L'A' && letter <= L'Z' ? letter - L'A' + 1 : 0;
+}
+
+// A Windows path in the host form of the program's paths: UTF-8, with "/" between the names.
+std::string HostForm(std::wstring_view path) {
+  std::string host = Utf8Of(path);
+  std::replace(host.begin(), host.end(), '\\', '/');
+  return host;
 }
 
 }  // namespace
@@ -261,16 +290,43 @@ std::size_t WindowsPlatform::SpareHandles() {
   return in_use < kLimit ? kLimit - in_use : 0;
 }
 
-std::string WindowsPlatform::WorkingDirectory(int& error) {
+int WindowsPlatform::CurrentDrive() {
+  std::wstring root;
   std::wstring rest;
-  if (!CurrentDirectory(root_, rest)) {
-    error = LastError();
-    return {};
+  return CurrentDirectory(root, rest) == 0 ? DriveOfRoot(root) : 0;
+}
+
+int WindowsPlatform::DriveRoot(int drive, std::string& root) {
+  if (drive == 0) {
+    std::wstring current;
+    std::wstring rest;
+    if (int error = CurrentDirectory(current, rest)) return error;
+    root = HostForm(current) + '/';
+    return 0;
   }
-  error = 0;
-  std::string path = Utf8Of(rest);
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path.empty() ? "/" : path;
+  const wchar_t letter = static_cast<wchar_t>(L'A' + drive - 1);
+  const wchar_t path[] = {letter, L':', L'\\', L'\0'};
+  // The type asks nothing of the medium: a drive without a disk is still a drive, and the
+  // first look into it is "not ready".
+  UINT type = GetDriveTypeW(path);
+  if (type == DRIVE_NO_ROOT_DIR || type == DRIVE_UNKNOWN) return ERROR_INVALID_DRIVE;
+  root = HostForm(std::wstring_view(path, 2)) + '/';
+  return 0;
+}
+
+std::string WindowsPlatform::DriveDirectory(int drive, int& error) {
+  std::wstring root;
+  std::wstring rest;
+  if (drive == 0) {
+    error = CurrentDirectory(root, rest);
+    if (error != 0) return {};
+  } else {
+    // Each drive keeps its own current directory, which "X:" alone stands for.
+    const wchar_t path[] = {static_cast<wchar_t>(L'A' + drive - 1), L':', L'\0'};
+    SplitRoot(WholePath(path), root, rest);
+    error = 0;
+  }
+  return rest.empty() ? "/" : HostForm(rest);
 }
 
 std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
@@ -280,25 +336,12 @@ std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
 std::wstring WindowsPlatform::FullPath(std::string_view host_path) {
   std::wstring path = WideOf(host_path);
   std::replace(path.begin(), path.end(), L'/', L'\\');
-  if (host_path.starts_with('/') && !host_path.starts_with("//")) {
-    if (root_.empty()) {
-      std::wstring rest;
-      CurrentDirectory(root_, rest);
-    }
-    path = root_ + path;
-  }
-  DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return path;
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-  full.resize(length);
-  return full;
+  return WholePath(path);
 }
 
 int WindowsPlatform::EnterDirectory(const std::string& host_path) {
   // The current directory takes no long-path form: the full path as it stands.
   if (!SetCurrentDirectoryW(FullPath(host_path).c_str())) return LastError();
-  root_.clear();  // the drive may be another now
   return 0;
 }
 

@@ -64,7 +64,6 @@ class WindowsPlatform : public Platform {
   int Adopt(NativeHandle handle);
   NativeHandle Native(int handle) const;
 
-  std::wstring root_;        // the current drive ("C:") or share ("\\server\share")
   std::vector<Slot> slots_;  // by handle number; a free one holds no handle
   std::vector<unsigned char> listing_buffer_;
 };

@@ -15,20 +15,9 @@ namespace {
 
 constexpr std::string_view kSeparators = "\\/";
 
-// The working directory for qualifying a text as the search did; none when it cannot be had.
-std::optional<std::string> CurrentDirectory(Platform& platform) {
-  int error;
-  std::string working = platform.WorkingDirectory(error);
-  if (error != 0) return std::nullopt;
-  return DosDirectory(working);
-}
-
 // The host directory that the start of a pattern up to a separator (or an empty start) names.
 std::string HostDirectoryOf(FileServices& files, std::string_view start) {
-  std::optional<std::string> current = CurrentDirectory(files.platform);
-  QualifiedName qualified =
-      QualifyName(start, current ? &*current : nullptr, files.platform.PathLimit());
-  return files.resolver.HostPath(qualified.text);
+  return files.resolver.HostPath(files.drives.Qualify(start).text);
 }
 
 // Whether the 8.3 rules cut the component: more than 8 bytes before its "." or more than 3
@@ -122,11 +111,12 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
 }
 
 std::string WhyThePatternIsBad(FileServices& files, std::string_view pattern) {
-  std::optional<std::string> current = CurrentDirectory(files.platform);
+  int drive = files.drives.DriveFor(pattern);
+  std::optional<std::string> current = files.drives.CurrentDirectory(drive);
   // Whether the pattern's first `length` bytes are refused as a name, with no length limit.
   auto refused = [&](std::size_t length) {
     try {
-      QualifyName(pattern.substr(0, length), current ? &*current : nullptr,
+      QualifyName(pattern.substr(0, length), drive, current ? &*current : nullptr,
                   std::numeric_limits<std::size_t>::max());
     } catch (const RunError& error) {
       return error.number == static_cast<int>(ErrorNumber::BadFileName);

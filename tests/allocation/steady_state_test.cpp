@@ -71,7 +71,8 @@ class CountingPlatform : public PosixPlatform {
   // its buffer over the whole run.
   std::int64_t MonotonicMillis() override { return clock_ += 1000; }
   bool TakeBreakRequest() override { return false; }
-  std::string WorkingDirectory(int& error) override {
+  std::string DriveDirectory(int drive, int& error) override {
+    if (drive != CurrentDrive()) return PosixPlatform::DriveDirectory(drive, error);
     error = 0;
     return working_directory_;
   }

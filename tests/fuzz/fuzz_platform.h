@@ -24,7 +24,8 @@ class FuzzPlatform : public PosixPlatform {
     return 0;
   }
   bool TakeBreakRequest() override { return false; }
-  std::string WorkingDirectory(int& error) override {
+  std::string DriveDirectory(int drive, int& error) override {
+    if (drive != CurrentDrive()) return PosixPlatform::DriveDirectory(drive, error);
     error = 0;
     return working_directory_;
   }

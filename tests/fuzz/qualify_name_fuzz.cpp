@@ -1,5 +1,5 @@
-// Qualifying what the user typed into a path of drive C:, and the 8.3 names that the search
-// finds and matches.
+// Qualifying what the user typed into a path of a drive (C:, the current one, unless the text
+// names another), and the 8.3 names that the search finds and matches.
 //
 // The input is a mode byte (below 80h: the length limit; from 80h up: the host's limit), then
 // the working directory as a host path, a NUL and the typed text. Without a NUL the working
@@ -48,7 +48,7 @@ void CheckQualified(const vestralo::QualifiedName& qualified, const std::string&
                     std::size_t limit) {
   const std::string& text = qualified.text;
   FUZZ_CHECK(text.size() <= limit);
-  FUZZ_CHECK(text.starts_with("C:"));
+  FUZZ_CHECK(text.starts_with(prefix.substr(0, 2)));
   // What stands of the working directory is the longest piece of it, up to a separator, that
   // the text begins with (a ".." may have dropped the rest); all after it was typed.
   std::size_t kept = prefix.size();
@@ -116,26 +116,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   bool has_drive = text.size() >= 2 && text[1] == ':';
-  bool other_drive = has_drive && text[0] != 'C' && text[0] != 'c';
+  char letter = has_drive ? vestralo::ToUpperAscii(text[0]) : 'C';
+  bool no_letter = letter < 'A' || letter > 'Z';
   std::string_view path = has_drive ? text.substr(2) : text;
   bool relative = path.empty() || !IsSeparator(path[0]);
-  std::string prefix = "C:";
+  std::string prefix{letter, ':'};
   if (relative && directory) {
     prefix += *directory;
     if (prefix.back() != '\\') prefix += '\\';
   }
 
   try {
-    vestralo::QualifiedName qualified =
-        vestralo::QualifyName(text, directory ? &*directory : nullptr, limit);
-    FUZZ_CHECK(!other_drive && (directory || !relative));
+    int drive = vestralo::DriveOf(text);
+    FUZZ_CHECK(!no_letter && drive == (has_drive ? letter - 'A' + 1 : 0));
+    vestralo::QualifiedName qualified = vestralo::QualifyName(
+        text, drive == 0 ? letter - 'A' + 1 : drive, directory ? &*directory : nullptr, limit);
+    FUZZ_CHECK(directory || !relative);
     CheckQualified(qualified, prefix, limit);
     if (vestralo::IsShortName(text)) {
       FUZZ_CHECK(qualified.text == prefix + vestralo::ToUpperAscii(text) && !qualified.wildcard);
     }
   } catch (const vestralo::RunError& error) {
     FUZZ_CHECK(error.number == 64 || error.number == 68);
-    FUZZ_CHECK((error.number == 68) == (other_drive || (relative && !directory)));
+    FUZZ_CHECK((error.number == 68) == (no_letter || (relative && !directory)));
     // A valid 8.3 name in a known directory fails only for its length.
     if (vestralo::IsShortName(text) && directory) {
       FUZZ_CHECK(error.number == 64 && prefix.size() + text.size() > limit);

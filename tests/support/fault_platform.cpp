@@ -94,7 +94,12 @@ bool FaultPlatform::TakeBreakRequest() {
 int FaultPlatform::DosVersion() { return host_->DosVersion(); }
 std::size_t FaultPlatform::PathLimit() { return host_->PathLimit(); }
 
-std::string FaultPlatform::WorkingDirectory(int& error) {
+int FaultPlatform::CurrentDrive() { return host_->CurrentDrive(); }
+
+int FaultPlatform::DriveRoot(int drive, std::string& root) { return host_->DriveRoot(drive, root); }
+
+std::string FaultPlatform::DriveDirectory(int drive, int& error) {
+  if (drive != CurrentDrive()) return host_->DriveDirectory(drive, error);
   error = 0;
   return working_directory_;
 }

@@ -75,7 +75,10 @@ class FaultPlatform : public Platform {
 
   int DosVersion() override;
   std::size_t PathLimit() override;
-  std::string WorkingDirectory(int& error) override;
+  int CurrentDrive() override;
+  int DriveRoot(int drive, std::string& root) override;
+  /// For the current drive, the run's working directory, the one the test gave.
+  std::string DriveDirectory(int drive, int& error) override;
   /// Moves the run's working directory, the one the test gave, never the test's own.
   int EnterDirectory(const std::string& host_path) override;
   int OpenDirectory(const std::string& host_path, int& handle) override;

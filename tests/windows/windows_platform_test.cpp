@@ -4,7 +4,10 @@
 #include "platform/windows_platform.h"
 
 #include <gtest/gtest.h>
+// clang-format off: windows.h first, aclapi.h needs its types.
 #include <windows.h>
+#include <aclapi.h>
+// clang-format on
 
 #include <map>
 #include <optional>
@@ -12,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/host_path.h"
 #include "platform/windows_host_errors.h"
 
 namespace vestralo {
@@ -26,7 +30,7 @@ std::wstring WideOf(const std::string& utf8) {
 }
 
 // A directory of its own under the temporary directory, entered for the test: the platform
-// names its files "/dir/dir/NAME", as the files layer does.
+// names its files "X:/dir/dir/NAME", as the files layer does.
 class WindowsPlatformTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -37,8 +41,10 @@ class WindowsPlatformTest : public testing::Test {
                  std::to_wstring(GetTickCount64());
     ASSERT_TRUE(CreateDirectoryW(directory_.c_str(), nullptr));
     ASSERT_TRUE(SetCurrentDirectoryW(directory_.c_str()));
+    int drive = platform_.CurrentDrive();
+    ASSERT_EQ(platform_.DriveRoot(drive, host_directory_), 0);
     int error = 0;
-    host_directory_ = platform_.WorkingDirectory(error);
+    host_directory_ += platform_.DriveDirectory(drive, error).substr(1);
     ASSERT_EQ(error, 0);
     ASSERT_EQ(platform_.OpenDirectory(host_directory_, directory_handle_), 0);
     open_.push_back(directory_handle_);
@@ -112,12 +118,30 @@ class WindowsPlatformTest : public testing::Test {
   std::vector<int> open_;
 };
 
-TEST_F(WindowsPlatformTest, TheWorkingDirectoryIsAPathOfTheCurrentDrive) {
-  ASSERT_FALSE(host_directory_.empty());
-  EXPECT_EQ(host_directory_[0], '/');
-  EXPECT_EQ(host_directory_.find(':'), std::string::npos);
-  EXPECT_EQ(host_directory_.find('\\'), std::string::npos);
+// The drives are the host's: the current one is the working directory's, its root is "X:/",
+// the directories below it come in the program's host form, and a letter that Windows does
+// not have is an unknown unit.
+TEST_F(WindowsPlatformTest, TheDrivesAreTheHosts) {
+  wchar_t current[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, current);
+  int drive = platform_.CurrentDrive();
+  ASSERT_EQ(drive, (current[0] & ~0x20) - L'A' + 1);
+  std::string root;
+  ASSERT_EQ(platform_.DriveRoot(drive, root), 0);
+  EXPECT_EQ(root, std::string(1, static_cast<char>('A' - 1 + drive)) + ":/");
+  int error = -1;
+  std::string directory = platform_.DriveDirectory(drive, error);
+  EXPECT_EQ(error, 0);
+  ASSERT_TRUE(directory.starts_with('/')) << directory;
+  EXPECT_EQ(directory.find_first_of(":\\"), std::string::npos) << directory;
+  EXPECT_EQ(root + directory.substr(1), host_directory_);
   EXPECT_TRUE(platform_.IsDirectory(host_directory_));
+
+  DWORD drives = GetLogicalDrives();
+  int missing = 26;
+  while (missing > 0 && (drives & (1U << (missing - 1))) != 0) --missing;
+  ASSERT_GT(missing, 0) << "every letter is a drive";
+  EXPECT_EQ(platform_.DriveRoot(missing, root), ERROR_INVALID_DRIVE);
 }
 
 struct ShareCase {
@@ -301,6 +325,33 @@ TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
   EXPECT_NE(owner, "");
 }
 
+// A journal whose access list lets everyone write it is one that another user may have forged:
+// undo asks the facts, which say so.
+TEST_F(WindowsPlatformTest, AJournalEveryoneMayWriteIsSaidToBeSo) {
+  Write(L"OPEN.TXT", "");
+  std::wstring path = directory_ + L"\\OPEN.TXT";
+  EXPLICIT_ACCESS_W everyone = {};
+  everyone.grfAccessPermissions = GENERIC_ALL;
+  everyone.grfAccessMode = SET_ACCESS;
+  everyone.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+  everyone.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+  wchar_t name[] = L"EVERYONE";
+  everyone.Trustee.ptstrName = name;
+  PACL acl = nullptr;
+  ASSERT_EQ(SetEntriesInAclW(1, &everyone, nullptr, &acl), ERROR_SUCCESS);
+  DWORD set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    nullptr, nullptr, acl, nullptr);
+  LocalFree(acl);
+  ASSERT_EQ(set, ERROR_SUCCESS);
+  int journal = -1;
+  ASSERT_EQ(platform_.OpenJournalToUndo(Host("OPEN.TXT"), journal), 0);
+  open_.push_back(journal);
+  FileFacts facts;
+  ASSERT_EQ(platform_.Facts(journal, facts), 0);
+  EXPECT_TRUE(facts.owned_by_caller);
+  EXPECT_TRUE(facts.writable_by_others);
+}
+
 // A journal that the run made and could not start goes again; an existing one is not made.
 TEST_F(WindowsPlatformTest, AJournalThatCouldNotBeStartedIsRemoved) {
   std::string path = Host("NEW.TXT");
@@ -397,6 +448,19 @@ TEST(WindowsHostErrorsTest, EachErrorKeepsItsDosMeaning) {
 
 // The command text reaches the run as the OEM code page's bytes; a character that the code
 // page lacks is refused, since a stand-in "?" would be a wildcard.
+// A journal names its files by whole paths: a drive's root or a share's, never a path that
+// the working directory or the current drive would complete, nor a device's.
+TEST(HostPathTest, OnlyADrivesOrAShareRootIsWhole) {
+  for (const char* whole : {"C:/FAX/A.FAX", "z:/A.FAX", "//server/share/A.FAX", "//s/x/"}) {
+    EXPECT_TRUE(IsWholeHostPath(whole)) << whole;
+  }
+  for (const char* part :
+       {"/FAX/A.FAX", "A.FAX", "C:A.FAX", "1:/A.FAX", "@:/A", "//server", "//server/",
+        "//server/share", "///share/A", "//?/C:/A.FAX", "//./PhysicalDrive0/", "C:\\A.FAX", ""}) {
+    EXPECT_FALSE(IsWholeHostPath(part)) << part;
+  }
+}
+
 TEST(OemBytesTest, TheCommandTextIsInTheOemCodePage) {
   if (GetOEMCP() != 437) GTEST_SKIP() << "the OEM code page is " << GetOEMCP();
   std::string bytes;

@@ -5,6 +5,7 @@
 //                       "write": reading and writing, sharing nothing), prints "held" and keeps
 //                       it open until its standard input ends
 //   readonly FILE       sets the file's read-only attribute
+//   drives              prints the letters of the drives that there are, on one line
 // Exit code 0, or 1 with the Win32 error on standard error.
 #include <windows.h>
 
@@ -55,6 +56,16 @@ int Hold(std::wstring_view mode, const wchar_t* file) {
   return 0;
 }
 
+int PrintDrives() {
+  DWORD drives = GetLogicalDrives();
+  if (drives == 0) return Failed("GetLogicalDrives");
+  for (int letter = 0; letter < 26; ++letter) {
+    if ((drives & (1U << letter)) != 0) std::putchar('A' + letter);
+  }
+  std::putchar('\n');
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -64,7 +75,9 @@ int wmain(int argc, wchar_t** argv) {
   if (command == L"readonly" && argc == 3) {
     return SetFileAttributesW(argv[2], FILE_ATTRIBUTE_READONLY) ? 0 : Failed("SetFileAttributesW");
   }
+  if (command == L"drives" && argc == 2) return PrintDrives();
   std::fprintf(stderr,
-               "usage: wine_helper short DIR NAME... | hold read|write FILE | readonly FILE\n");
+               "usage: wine_helper short DIR NAME... | hold read|write FILE | readonly FILE | "
+               "drives\n");
   return 2;
 }

@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -35,11 +36,8 @@ def windows_path(path):
 
 
 def host_form(path):
-    """The path as the program says it: "/" and the directories below it on the current drive."""
-    text = str(path)
-    if NATIVE:
-        text = os.path.splitdrive(text)[1].replace("\\", "/")
-    return text.encode()
+    """The path as the program says it: the Windows path, in UTF-8, with "/" between names."""
+    return windows_path(path).replace("\\", "/").encode()
 SAMPLES = Path(__file__).resolve().parents[2] / "samples"
 
 
@@ -169,8 +167,6 @@ class CommandLine(WineRun):
             (["/F=\u00e9*.FAX"], 0, report(b" Checking \x82*.FAX", b""), None, set()),
             (["/F=\u20ac.FAX"], 2, b"",
              b"vestralo: the command text has a character that the OEM code page lacks\n", set()),
-            (["/F=D:*.FAX"], 68, error_report(b" Checking D:*.FAX", b"", 68),
-             b"vestralo: Device unavailable (error 68)\n", set()),
         ]
         for words, code, out, err, changed in cases:
             with self.subTest(words=words):
@@ -226,26 +222,156 @@ class CommandLine(WineRun):
         self.assertEqual(self.snapshot(), {"A.FAX": TO_ADOPT})
 
 
-def run_on_console(words, directory):
-    """Runs the exe on a pseudo-terminal, which Wine makes its console: the text that the
-    console shows, without Wine's cursor controls and with the terminal's CR CR LF as CR LF."""
-    import pty
-    pid, terminal = pty.fork()
-    if pid == 0:
-        os.chdir(directory)
-        os.execv(WINE, [WINE, EXE, *words])
-    shown = b""
-    while select.select([terminal], [], [], 60)[0]:
+def free_letters():
+    """Letters that are no drive now, the last of the alphabet first."""
+    taken = helper("drives").strip()
+    if not NATIVE:  # Wine's drives are the links of its prefix, and may be cached apart
+        taken += "".join(name[0].upper() for name in
+                         os.listdir(Path(os.environ["WINEPREFIX"]) / "dosdevices"))
+    return [letter for letter in "YXWVUTSRQPONMLKJIHGFEDB" if letter not in taken]
+
+
+class Drives(WineRun):
+    """Every letter that the host has is a drive, with its own current directory; a run may
+    start on one drive and work on another, and an undo may run from any."""
+
+    def setUp(self):
+        super().setUp()
+        self.other = Path(tempfile.mkdtemp(prefix="vy")).resolve()
+        self.addCleanup(shutil.rmtree, self.other)
+        self.letter, self.missing = free_letters()[:2]
+        drive = self.letter + ":"
+        if NATIVE:
+            subprocess.run(["subst", drive, str(self.other)], check=True)
+            self.addCleanup(subprocess.run, ["subst", drive, "/D"], check=True)
+        else:
+            link = Path(os.environ["WINEPREFIX"]) / "dosdevices" / drive.lower()
+            link.symlink_to(self.other)
+            self.addCleanup(link.unlink)
+
+    def on_drive(self, name):
+        return (self.letter + ":/" + name).encode()
+
+    def other_files(self):
+        return {str(path.relative_to(self.other)): path.read_bytes()
+                for path in sorted(self.other.rglob("*")) if path.is_file()}
+
+    def test_a_run_on_another_drive(self):
+        (self.other / "FAX").mkdir()
+        (self.other / "FAX" / "A.FAX").write_bytes(TO_ADOPT)
+        (self.other / "B.FAX").write_bytes(MARKED)
+        drive = self.letter.encode() + b":"
+        cases = [
+            (["/F=" + self.letter + ":\\FAX\\*.FAX"], 0,
+             report(b" Checking " + drive + b"\\FAX\\*.FAX", would_adopt_block(b"A.FAX")), b""),
+            # "X:" alone is that drive's current directory, its root here.
+            (["/F=" + self.letter.lower() + ":*.fax"], 0,
+             report(b" Checking " + drive + b"*.FAX", marked_block(b"B.FAX")), b""),
+            # -C makes the drive the current one: the pattern is taken from there.
+            (["-C", self.letter + ":\\FAX", "/F=*.FAX"], 0,
+             report(b" Checking *.FAX", would_adopt_block(b"A.FAX")), b""),
+            (["-C", self.letter + ":\\FAX", "/F=\\*.FAX"], 0,
+             report(b" Checking \\*.FAX", marked_block(b"B.FAX")), b""),
+            (["-C", self.letter + ":\\FAX", "/F=" + self.letter + ":nothing.fax"], 0,
+             report(b" Checking " + drive + b"NOTHING.FAX", b""),
+             b"vestralo: " + self.on_drive("FAX") + b": no file matches " + drive
+             + b"NOTHING.FAX\n"),
+            (["/F=" + self.missing + ":*.FAX"], 68,
+             error_report(b" Checking " + self.missing.encode() + b":*.FAX", b"", 68),
+             b"vestralo: Device unavailable (error 68)\n"),
+        ]
+        for words, code, out, err in cases:
+            with self.subTest(words=words):
+                for path in (self.other / "FAX" / "A.FAX", self.other / "B.FAX"):
+                    path.write_bytes(TO_ADOPT if path.name == "A.FAX" else MARKED)
+                result = run_exe(["-n", *words], self.dir)
+                self.assertEqual((result.out, result.err, result.code), (out, err, code))
+                self.assertEqual(self.other_files(),
+                                 {"FAX/A.FAX": TO_ADOPT, "B.FAX": MARKED})
+                self.assertEqual(self.snapshot(), {})
+        adopt = run_exe(["/F=" + self.letter + ":\\FAX\\*.FAX"], self.dir)
+        self.assertEqual((adopt.err, adopt.code), (b"", 0))
+        self.assertEqual(self.other_files(), {"FAX/A.FAX": adopted(TO_ADOPT), "B.FAX": MARKED})
+
+    # The journal names each file by its whole path, drive included: an undo puts it back from
+    # whichever drive and directory it runs in.
+    def test_undo_from_another_drive(self):
+        (self.other / "A.FAX").write_bytes(TO_ADOPT)
+        journal = windows_path(self.dir / "journal.txt")
+        run = run_exe(["-C", self.letter + ":\\", "--journal", journal], self.dir)
+        self.assertEqual(run.out, report(b" Checking *.fax", adopted_block(b"A.FAX")))
+        self.assertEqual((run.err, run.code), (b"", 0))
+        self.assertEqual(self.other_files(), {"A.FAX": adopted(TO_ADOPT)})
+        self.assertIn(b" path=" + self.on_drive("A.FAX"), (self.dir / "journal.txt").read_bytes())
+
+        undo = run_exe(["--undo", "journal.txt"], self.dir)
+        self.assertEqual(undo.out, b"restored: " + self.on_drive("A.FAX") + b"\r\n"
+                         + b"1 restored, 0 already undone, 0 left alone\r\n")
+        self.assertEqual((undo.err, undo.code), (b"", 0))
+        self.assertEqual(self.other_files(), {"A.FAX": TO_ADOPT})
+
+
+class ConsoleRun:
+    """The exe run on a pseudo-terminal, which Wine makes its console. `shown` is the text that
+    the console has shown so far, without Wine's cursor controls and with the terminal's CR CR LF
+    as CR LF."""
+
+    def __init__(self, words, directory):
+        import pty
+        self.pid, self.terminal = pty.fork()
+        if self.pid == 0:
+            os.chdir(directory)
+            os.execv(WINE, [WINE, EXE, *words])
+        self.raw = b""
+        self.code = None
+
+    @property
+    def shown(self):
+        return re.sub(rb"\x1b\[\?25[hl]", b"", self.raw).replace(b"\r\r\n", b"\r\n")
+
+    def read_more(self, seconds=120):
+        """Reads what the console shows next; false once the program has closed it."""
+        if not select.select([self.terminal], [], [], seconds)[0]:
+            return False
         try:
-            chunk = os.read(terminal, 4096)
+            chunk = os.read(self.terminal, 4096)
         except OSError:  # the program has ended and closed the terminal
-            break
-        if not chunk:
-            break
-        shown += chunk
-    os.close(terminal)
-    code = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])
-    return re.sub(rb"\x1b\[\?25[hl]", b"", shown).replace(b"\r\r\n", b"\r\n"), code
+            return False
+        self.raw += chunk
+        return bool(chunk)
+
+    def read_until(self, text):
+        """Reads until the console shows the text; whether it did."""
+        while text not in self.shown:
+            if not self.read_more():
+                return False
+        return True
+
+    def type(self, keys):
+        os.write(self.terminal, keys)
+
+    def running_after(self, seconds):
+        """Whether the program still runs after the seconds: a verdict that a slow machine can
+        only make pass, never fail."""
+        time.sleep(seconds)
+        return os.waitpid(self.pid, os.WNOHANG) == (0, 0)
+
+    def wait(self):
+        while self.read_more():
+            pass
+        os.close(self.terminal)
+        self.code = os.waitstatus_to_exitcode(os.waitpid(self.pid, 0)[1])
+        return self.code
+
+
+def run_on_console(words, directory):
+    """Runs the exe on Wine's console to its end: what the console showed, and the exit code."""
+    run = ConsoleRun(words, directory)
+    run.wait()
+    return run.shown, run.code
+
+
+PROMPT = b"\r\nHit any key to return to system"
 
 
 @unittest.skipIf(NATIVE, "a pseudo-terminal is Wine's console; on Windows, check by hand")
@@ -261,6 +387,34 @@ class Console(WineRun):
                                       b"cannot hold byte 2 (01h)"))
         self.assertEqual(code, 64)
         self.assertEqual(self.snapshot(), {})
+
+    # Ctrl+C is the break key: the run stops at the next file with "*Break*" and waits for one
+    # key, which it takes without showing it. The run is long and the console is read only as
+    # the test needs, so that the program's output waits for the test: the break falls inside
+    # the run however fast the machine is. (Wine's console, like Windows', drops the keys typed
+    # before a Ctrl+C itself, so the program's own flush of type-ahead is not shown here.)
+    def test_ctrl_c_breaks_the_run_and_the_prompt_takes_one_key(self):
+        names = ["F%04d.FAX" % i for i in range(3000)]
+        for name in names:
+            with open(self.dir / name, "wb") as file:
+                file.truncate(30000)
+        files = self.snapshot()
+        report = BANNER.replace(b"\xe1", "\u00df".encode()) + lines(b" Checking *.fax") + b"".join(
+            block(name.encode(), b"." * 50, b" Not a 2-D coded Fax") for name in names)
+        run = ConsoleRun([], self.dir)
+        self.assertTrue(run.read_until(b" Checking F0000.FAX"), run.shown[-200:])
+        run.type(b"\x03")
+        self.assertTrue(run.read_until(PROMPT), run.shown[-200:])
+        self.assertTrue(run.running_after(2), "the prompt did not wait for a key")
+        run.type(b"k")
+        self.assertEqual(run.wait(), 0)
+        # Wine's console shows the Ctrl+C it took in as "^C" where the output stood.
+        shown = run.shown.replace(b"^C", b"", 1)
+        at = shown.find(b"*Break*")
+        self.assertGreater(at, 0, shown[-200:])
+        self.assertTrue(report.startswith(shown[:at]), shown[:at][-200:])
+        self.assertEqual(shown[at:], b"*Break*" + PROMPT + b"\r\n")
+        self.assertEqual(self.snapshot(), files)
 
 
 class LongPaths(WineRun):
