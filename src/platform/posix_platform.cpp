@@ -207,7 +207,7 @@ int PosixPlatform::CurrentDrive() { return kDriveC; }
 
 int PosixPlatform::DriveRoot(int drive, std::string& root) {
   if (drive != kDriveC && drive != 0) return ENODEV;
-  root = "/";
+  root.assign(1, '/');
   return 0;
 }
 
