@@ -25,7 +25,7 @@ QualifiedName DriveTable::Qualify(std::string_view text) {
 }
 
 const std::string& DriveTable::Root(std::string_view qualified) {
-  return RootOf(qualified[0] - 'A' + 1);
+  return RootOf(DriveOfQualified(qualified));
 }
 
 const std::string& DriveTable::RootOf(int drive) {

@@ -12,6 +12,9 @@ constexpr std::size_t kExtensionLength = 3;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The letter that begins a qualified name of the drive: "A" for 1 to "Z" for 26, "@" for 0.
+char DriveLetter(int drive) { return static_cast<char>('A' - 1 + drive); }
+
 bool IsRefused(unsigned char c) {
   return c < 0x20 ||
          std::string_view("\"+,:;<=>[]|").find(static_cast<char>(c)) != std::string_view::npos;
@@ -112,7 +115,7 @@ int DriveOf(std::string_view text) {
   return letter - 'A' + 1;
 }
 
-char DriveLetter(int drive) { return static_cast<char>('A' - 1 + drive); }
+int DriveOfQualified(std::string_view qualified) { return qualified[0] - DriveLetter(0); }
 
 QualifiedName QualifyName(std::string_view text, int drive, const std::string* current_directory,
                           std::size_t limit) {

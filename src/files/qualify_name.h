@@ -16,10 +16,10 @@ struct QualifiedName {
 /// for Z:, or 0 when it begins with none. Raises 68 for a drive part that is no letter.
 int DriveOf(std::string_view text);
 
-/// The letter that a qualified name begins with for the drive: "A" to "Z", and "@" for drive 0,
-/// the current directory's own where that lies on no lettered drive (a share named by its
-/// path), which no typed text can name.
-char DriveLetter(int drive);
+/// The drive that a qualified name begins with, as a number. Drive 0, the current directory's
+/// own where that lies on no lettered drive (a share named by its path), is written "@:", which
+/// no typed text can name.
+int DriveOfQualified(std::string_view qualified);
 
 /// Qualifies the text on the drive (its number: the text's own drive part, else the current
 /// drive): the drive, then, for a text that does not start at the root, `current_directory`
