@@ -42,6 +42,20 @@ std::wstring WideOf(std::string_view utf8) {
   return wide;
 }
 
+// How much of what is left one read or write call moves: the call counts in a DWORD.
+DWORD OneCall(std::size_t left) {
+  return static_cast<DWORD>(std::min<std::size_t>(left, 1U << 30));
+}
+
+// Where a read or write call on a file starts: its own position, not the handle's.
+OVERLAPPED PositionAt(std::int64_t offset, std::size_t moved) {
+  std::uint64_t at = static_cast<std::uint64_t>(offset) + moved;
+  OVERLAPPED position = {};
+  position.Offset = static_cast<DWORD>(at);
+  position.OffsetHigh = static_cast<DWORD>(at >> 32);
+  return position;
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
@@ -51,8 +65,9 @@ bool IsConsole(HANDLE handle) {
 int WriteAll(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
-    DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    if (!WriteFile(handle, bytes.data(), size, &written, nullptr)) return LastError();
+    if (!WriteFile(handle, bytes.data(), OneCall(bytes.size()), &written, nullptr)) {
+      return LastError();
+    }
     if (written == 0) return ERROR_WRITE_FAULT;
     bytes.remove_prefix(written);
   }
@@ -511,13 +526,10 @@ int WindowsPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int
                             std::size_t& moved) {
   moved = 0;
   while (moved < buffer.size()) {
-    std::uint64_t at = static_cast<std::uint64_t>(offset) + moved;
-    OVERLAPPED position = {};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD size = static_cast<DWORD>(std::min<std::size_t>(buffer.size() - moved, 1U << 30));
+    OVERLAPPED position = PositionAt(offset, moved);
     DWORD got = 0;
-    if (!ReadFile(Native(handle), buffer.data() + moved, size, &got, &position)) {
+    if (!ReadFile(Native(handle), buffer.data() + moved, OneCall(buffer.size() - moved), &got,
+                  &position)) {
       DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
       return static_cast<int>(error);
@@ -545,13 +557,10 @@ int WindowsPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, st
                              std::size_t& moved) {
   moved = 0;
   while (moved < bytes.size()) {
-    std::uint64_t at = static_cast<std::uint64_t>(offset) + moved;
-    OVERLAPPED position = {};
-    position.Offset = static_cast<DWORD>(at);
-    position.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - moved, 1U << 30));
+    OVERLAPPED position = PositionAt(offset, moved);
     DWORD put = 0;
-    if (!WriteFile(Native(handle), bytes.data() + moved, size, &put, &position)) {
+    if (!WriteFile(Native(handle), bytes.data() + moved, OneCall(bytes.size() - moved), &put,
+                   &position)) {
       return LastError();
     }
     if (put == 0) break;
@@ -782,8 +791,9 @@ int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
     at_end.Offset = 0xFFFFFFFF;
     at_end.OffsetHigh = 0xFFFFFFFF;
     DWORD put = 0;
-    DWORD size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
-    if (!WriteFile(Native(handle), bytes.data(), size, &put, &at_end)) return LastError();
+    if (!WriteFile(Native(handle), bytes.data(), OneCall(bytes.size()), &put, &at_end)) {
+      return LastError();
+    }
     if (put == 0) return ERROR_HANDLE_DISK_FULL;
     bytes.remove_prefix(put);
   }
