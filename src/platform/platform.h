@@ -50,6 +50,7 @@ struct FileFacts {
   std::int64_t size = 0;
   std::int64_t mtime_seconds = 0;  // the modification time, since 1970-01-01 00:00:00 UTC
   std::int64_t mtime_nanos = 0;
+  std::uint64_t links = 1;          // how many names the file has
   bool regular = false;             // a regular file (a symbolic link is not followed)
   bool owned_by_caller = false;     // the user who runs the program owns it
   bool writable_by_others = false;  // someone besides its owner may write it (group or others)

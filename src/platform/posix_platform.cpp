@@ -76,6 +76,7 @@ FileFacts FactsOf(const struct stat& info) {
           static_cast<std::int64_t>(info.st_size),
           static_cast<std::int64_t>(info.st_mtim.tv_sec),
           static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+          static_cast<std::uint64_t>(info.st_nlink),
           S_ISREG(info.st_mode),
           info.st_uid == geteuid(),
           (info.st_mode & (S_IWGRP | S_IWOTH)) != 0};

@@ -109,6 +109,7 @@ FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info) {
                                     info.nFileSizeLow),
           seconds,
           rest * 100,
+          info.nNumberOfLinks,
           (info.dwFileAttributes & kNotRegular) == 0};
 }
 
