@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/run_error.h"
 #include "files/qualify_name.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -83,7 +84,8 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
   if (kind == HostErrorKind::Missing || kind == HostErrorKind::NotADirectory) {
     std::string why = "no such directory";
     if (std::optional<std::string_view> cut = CutComponent(files, pattern)) {
-      why += ", as " + std::string(*cut) + " is not an 8.3 name; to reach it, run vestralo -C DIR";
+      why += ", as " + ShownText(*cut, TextOrigin::Typed) +
+             " is not an 8.3 name; to reach it, run vestralo -C DIR";
     }
     control.Tell(unlisted.host_path, why + "; no file was checked");
     return;
@@ -99,13 +101,15 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
   if (pattern.size() >= 2 && pattern[1] == ':' && name_at < 2) name_at = 2;
   std::string_view name_part = pattern.substr(name_at);
   // A pattern with no name part searches for every name.
-  std::string words = "no file matches " + std::string(pattern) + (name_part.empty() ? "*.*" : "");
+  std::string words =
+      "no file matches " + ShownText(pattern, TextOrigin::Typed) + (name_part.empty() ? "*.*" : "");
   if (std::optional<std::string> directory = DirectoryBeginningName(files, name_part)) {
-    words += "; " + *directory +
+    std::string shown = ShownText(*directory, TextOrigin::Outside);
+    words += "; " + shown +
              " is a directory here, so the shell probably took away a backslash: quote the "
              "pattern, as in '/F=" +
-             std::string(pattern.substr(0, name_at)) + *directory + "\\" +
-             std::string(name_part.substr(directory->size())) + "'";
+             ShownText(pattern.substr(0, name_at), TextOrigin::Typed) + shown + "\\" +
+             ShownText(name_part.substr(directory->size()), TextOrigin::Typed) + "'";
   }
   control.Tell(host_directory, words);
 }
@@ -123,7 +127,7 @@ std::string WhyThePatternIsBad(FileServices& files, std::string_view pattern) {
     }
     return false;
   };
-  std::string words = "the pattern " + std::string(pattern);
+  std::string words = "the pattern " + ShownText(pattern, TextOrigin::Typed);
   if (!refused(pattern.size())) return words + " is too long once its directory is put before it";
   // A byte refused stays refused in every longer start of the pattern: the shortest start that
   // is refused ends with it.
