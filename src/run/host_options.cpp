@@ -167,8 +167,12 @@ std::string HostUsage() {
   for (const auto& [form, text] : kSwitches) AddUsageLine(usage, form, text);
   usage +=
       "\nOptions may stand anywhere. Name files with /F=PATTERN, not as bare words, and\n"
-      "quote the pattern for the shell: vestralo " VESTRALO_SHELL_QUOTE
-      "/F=*.FAX" VESTRALO_SHELL_QUOTE
+      "quote the pattern for the shell: vestralo ";
+  constexpr char kQuote = VESTRALO_SHELL_QUOTE;
+  usage += kQuote;
+  usage += "/F=*.FAX";
+  usage += kQuote;
+  usage +=
       "\n"
       "The directories of a pattern are 8.3 names; -C DIR enters any directory first.\n"
       "Over an archive, first vestralo -n --verify, then vestralo --verify --journal FILE;\n"

@@ -41,7 +41,9 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
   // directory checked, where a dry run or one file was meant.
   std::optional<RefusedWord> refused = FirstRefusedWord(options.tail);
   if (refused && !AsksForHelp(CommandText(options.tail))) {
-    std::string word = "'" + ShownText(refused->word, TextOrigin::Typed) + "'";
+    std::string word(1, '\'');
+    word += ShownText(refused->word, TextOrigin::Typed);
+    word += '\'';
     platform.WriteStderr(UserMessage(
         {}, refused->is_switch
                 ? "unknown switch " + word +

@@ -85,6 +85,8 @@ void FaultPlatform::Pause() { host_->Pause(); }
 void FaultPlatform::WaitForKey() { host_->WaitForKey(); }
 std::int64_t FaultPlatform::MonotonicMillis() { return host_->MonotonicMillis(); }
 
+std::vector<std::string> FaultPlatform::HighScreenGlyphs() { return host_->HighScreenGlyphs(); }
+
 bool FaultPlatform::TakeBreakRequest() {
   bool requested = break_at_next_check;
   break_at_next_check = false;

@@ -66,6 +66,7 @@ class FaultPlatform : public Platform {
     out += bytes;
     return 0;
   }
+  std::vector<std::string> HighScreenGlyphs() override;
   void WriteStderr(std::string_view bytes) override;
   void DiscardTypeAhead() override;
   void Pause() override;
