@@ -97,7 +97,7 @@ TEST_F(FileDateTimeTest, OrdinaryFailuresLeaveTheBufferQuietly) {
   EXPECT_EQ(Get(buffer, std::string(129, 'A')), DateResult::NotRead);
   EXPECT_EQ(Get(buffer, "MISSING.FAX"), DateResult::NotRead);
   EXPECT_TRUE(platform.log.empty());  // none of these reached an open
-  platform.faults = {{Call::Open, 1, EWOULDBLOCK}, {Call::FileStamp, 1, EOVERFLOW}};
+  platform.faults = {{Call::OpenFile, 1, EWOULDBLOCK}, {Call::FileStamp, 1, EOVERFLOW}};
   EXPECT_EQ(Get(buffer), DateResult::NotRead);
   EXPECT_EQ(Get(buffer), DateResult::NotRead);
   EXPECT_EQ(buffer, "DD/MM/YY HH:MM:SS ");
