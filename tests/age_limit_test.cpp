@@ -8,8 +8,6 @@
 #include <chrono>
 #include <filesystem>
 
-#include "fax/today_date_text.h"
-#include "support/fault_platform.h"
 #include "support/program_launch.h"
 #include "support/program_run.h"
 
@@ -69,6 +67,7 @@ TEST_F(AgeLimit, CalendarDaysDecide) {
       {"across a year's end", "2027-01-01", "1", Noon(2026, 12, 31), kChecked},
       {"across the century", "2000-01-02", "2", Noon(1999, 12, 31), kChecked},
       {"across the century, one past", "2000-01-02", "1", Noon(1999, 12, 31), kLeftOut},
+      {"today's year by its two digits", "2085-03-15", "1", Noon(1985, 3, 14), kChecked},
       {"a future file", "2026-03-15", "1", Noon(2026, 6, 1), kChecked},
       {"no limit at 0", "2026-03-15", "0", Noon(1990, 1, 1), kChecked},
       {"no limit below 0", "2026-03-15", "-2", Noon(1990, 1, 1), kChecked},
@@ -136,34 +135,6 @@ TEST_F(AgeLimit, DaysTextsThatCannotBeReadEndBeforeTheSummaryLine) {
     ProgramResult result = RunProgram({std::string("/D=") + days}, dir.path());
     EXPECT_EQ(result.out, BannerLines() + ErrorLine(code)) << days;
     EXPECT_EQ(result.exit_code, code);
-  }
-}
-
-// The text of today's date holds the full year: the age limit reads only its last two digits,
-// so a wrong century would show nowhere in a run.
-TEST(TodayDateText, MonthDayAndTheFullYear) {
-  class Dated : public FaultPlatform {
-   public:
-    Dated(std::string directory, LocalDate today)
-        : FaultPlatform(std::move(directory)), today_(today) {}
-    LocalDate Today() override { return today_; }
-
-   private:
-    LocalDate today_;
-  };
-  struct Case {
-    LocalDate today;
-    std::string text;
-  } cases[] = {
-      {{1980, 1, 1}, "01-01-1980"},   {{1999, 12, 31}, "12-31-1999"},
-      {{2000, 1, 1}, "01-01-2000"},   {{2000, 2, 29}, "02-29-2000"},
-      {{2026, 3, 15}, "03-15-2026"},  {{2079, 12, 31}, "12-31-2079"},
-      {{2099, 12, 31}, "12-31-2099"},
-  };
-  TempDir dir;
-  for (const Case& c : cases) {
-    Dated platform(dir.path(), c.today);
-    EXPECT_EQ(TodayDateText(platform), c.text) << c.text;
   }
 }
 

@@ -298,9 +298,9 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
       {ENOLCK, 75},       {ETXTBSY, 75},   {EISDIR, 75},    {EREMOTEIO, 57},   {ESTALE, 57},
       {ENAMETOOLONG, 75}, {EOVERFLOW, 75},
   };
-  add(Call::Open, 1, open_codes, kAtMarkedFile);
-  add(Call::Open, 3, open_codes, kAtFirstSampling);
-  add(Call::Open, 4, open_codes, kAtFirstAdoption);
+  add(Call::OpenFile, 1, open_codes, kAtMarkedFile);
+  add(Call::OpenFile, 3, open_codes, kAtFirstSampling);
+  add(Call::OpenFile, 4, open_codes, kAtFirstAdoption);
   add(Call::ReadAt, 1,
       {{EIO, 57},
        {EISDIR, 75},
@@ -331,8 +331,8 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   // The date read of C.FAX: its own open (5) and close (5) besides the lookup and the stamp.
   cells.push_back({{Call::LookUp, 3, EIO}, Ends(57, kAtFirstDate), true});
   cells.push_back({{Call::LookUp, 3, ENOENT}, kSkipsFirst, true});
-  cells.push_back({{Call::Open, 5, EIO}, Ends(57, kAtFirstDate), true});
-  cells.push_back({{Call::Open, 5, EWOULDBLOCK}, kSkipsFirst, true});
+  cells.push_back({{Call::OpenFile, 5, EIO}, Ends(57, kAtFirstDate), true});
+  cells.push_back({{Call::OpenFile, 5, EWOULDBLOCK}, kSkipsFirst, true});
   cells.push_back({{Call::FileStamp, 3, EIO}, Ends(57, kAtFirstDate), true});
   cells.push_back({{Call::FileStamp, 3, EOVERFLOW}, kSkipsFirst, true});
   cells.push_back({{Call::Close, 5, ENOMEDIUM}, Ends(71, kAtFirstDate), true});

@@ -43,13 +43,14 @@ class FileDateTimeTest : public testing::Test {
   ~FileDateTimeTest() override { platform.Close(directory); }
   DateResult Get(std::string& buffer, const std::string& name = "A.FAX") {
     return FileDateTime(platform, buffer,
-                        {name, DosDirectory(dir.path()), directory, name, dir / name, 0});
+                        {name, DosDirectory(dir.path()), directory, name, dir / name, 0}, stamp);
   }
   long Closes() const { return std::count(platform.log.begin(), platform.log.end(), "close"); }
 
   TempDir dir;
   StampPlatform platform;
   int directory = -1;
+  DosStamp stamp;  // the stamp the text was written from
 };
 
 TEST_F(FileDateTimeTest, WorkedWords) {
@@ -70,6 +71,8 @@ TEST_F(FileDateTimeTest, WorkedWords) {
     std::string buffer = "DD/MM/YY HH:MM:SS ";
     EXPECT_EQ(Get(buffer), DateResult::Written);
     EXPECT_EQ(buffer, c.text + " ");
+    EXPECT_EQ(stamp.date, c.stamp.date);
+    EXPECT_EQ(stamp.time, c.stamp.time);
   }
 }
 
@@ -94,7 +97,7 @@ TEST_F(FileDateTimeTest, OrdinaryFailuresLeaveTheBufferQuietly) {
   EXPECT_EQ(Get(buffer, std::string(129, 'A')), DateResult::NotRead);
   EXPECT_EQ(Get(buffer, "MISSING.FAX"), DateResult::NotRead);
   EXPECT_TRUE(platform.log.empty());  // none of these reached an open
-  platform.faults = {{Call::Open, 1, EWOULDBLOCK}, {Call::FileStamp, 1, EOVERFLOW}};
+  platform.faults = {{Call::OpenFile, 1, EWOULDBLOCK}, {Call::FileStamp, 1, EOVERFLOW}};
   EXPECT_EQ(Get(buffer), DateResult::NotRead);
   EXPECT_EQ(Get(buffer), DateResult::NotRead);
   EXPECT_EQ(buffer, "DD/MM/YY HH:MM:SS ");

@@ -132,7 +132,7 @@ TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
     int opens = 0;
     FaultPlatform platform(dir.path());
     platform.before = [&](Call call, const std::string& path) {
-      if (call != Call::Open || path != swapped || ++opens != c.open) return;
+      if (call != Call::OpenFile || path != swapped || ++opens != c.open) return;
       std::filesystem::remove(swapped);
       switch (c.swap) {
         case Swap::kLinkToFile:
@@ -222,7 +222,7 @@ TEST(HostileDirs, DirectorySwappedForALinkAfterTheListingRedirectsNothing) {
     platform.cached = !c.cold;
     int opens = 0;
     platform.before = [&](Call call, const std::string&) {
-      if (call == Call::Open && ++opens == c.open) swap.Swap();
+      if (call == Call::OpenFile && ++opens == c.open) swap.Swap();
     };
     EntryWatch watch(swap.elsewhere.path());
     int code = vestralo::RunProgram(platform, "/F=IN\\*.FAX", {});
@@ -273,7 +273,7 @@ TEST(HostileDirs, FileReplacedBetweenTheSamplingAndTheAdoptionIsRefused) {
     FaultPlatform platform(dir.path());
     int opens = 0;
     platform.before = [&](Call call, const std::string& path) {
-      if (call != Call::Open || path != dir / "C.FAX" || ++opens != 2) return;
+      if (call != Call::OpenFile || path != dir / "C.FAX" || ++opens != 2) return;
       dir.Write("NEW.TMP", kToAdopt);
       std::filesystem::rename(dir / "NEW.TMP", dir / "C.FAX");
     };

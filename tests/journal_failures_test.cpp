@@ -242,7 +242,7 @@ TEST(JournalSeam, AHundredThousandLinesInOnePass) {
   chmod((dir / "j").c_str(), 0600);
   FaultPlatform platform(dir.path());
   int opens = 0;
-  platform.before = [&opens](Call call, const std::string&) { opens += call == Call::Open; };
+  platform.before = [&opens](Call call, const std::string&) { opens += call == Call::OpenFile; };
   EXPECT_EQ(RunUndo(platform, dir / "j", false), 0);
   EXPECT_EQ(opens, kLines);
   EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));

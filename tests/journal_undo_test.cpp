@@ -504,7 +504,7 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
   FaultPlatform platform("/");
   platform.before = [](Call call, const std::string&) {
-    if (call == Call::Open) throw std::bad_alloc();
+    if (call == Call::OpenFile) throw std::bad_alloc();
   };
   EXPECT_EQ(RunUndo(platform, at / "j", false), 14);
   EXPECT_EQ(platform.err,

@@ -69,7 +69,7 @@ Record RunOver(const Case& c, bool cached, std::size_t spare_handles = 1000) {
   platform.spare_handles = spare_handles;
   int opens = 0;
   platform.before = [&](Call call, const std::string&) {
-    if (call == Call::Open && ++opens == c.break_at_open) platform.break_at_next_check = true;
+    if (call == Call::OpenFile && ++opens == c.break_at_open) platform.break_at_next_check = true;
   };
   Record record;
   record.code = RunProgram(platform, c.tail, c.options);

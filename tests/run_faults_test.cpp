@@ -33,7 +33,7 @@ TEST(RunFaults, FileVanishedBeforeItsOpenIs53AndNothingIsLeftBehind) {
   dir.Write("A.FAX", std::string(40, 'x'));
   FaultPlatform platform(dir.path());
   platform.before = [&](Call call, const std::string&) {
-    if (call == Call::Open) std::filesystem::remove(dir / "A.FAX");
+    if (call == Call::OpenFile) std::filesystem::remove(dir / "A.FAX");
   };
   Outcome outcome = RunIn(platform);
   EXPECT_EQ(outcome.out, Head("A.FAX") + ErrorLine(53));
@@ -103,7 +103,7 @@ TEST(RunFaults, BreakStopsAtTheNextStepButNeverInsideTheHeaderRewrite) {
     FaultPlatform platform(dir.path());
     int opens = 0;
     platform.before = [&](Call call, const std::string& path) {
-      if (call == Call::Open && path == dir / "A.FAX" && ++opens == c.open) {
+      if (call == Call::OpenFile && path == dir / "A.FAX" && ++opens == c.open) {
         platform.break_at_next_check = true;
       }
     };

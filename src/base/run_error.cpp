@@ -1,15 +1,19 @@
 #include "base/run_error.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace vestralo {
 
 std::string_view ErrorMessage(int number) {
-  const auto* found = std::find_if(
-      kErrorTexts.begin(), kErrorTexts.end(),
-      [number](const ErrorText& entry) { return static_cast<int>(entry.number) == number; });
-  return found == kErrorTexts.end() ? "Unprintable error" : found->text;
+  switch (number) {
+#define VESTRALO_ERROR_TEXT(name, value, text) \
+  case value:                                  \
+    return text;
+    VESTRALO_ERROR_NUMBERS(VESTRALO_ERROR_TEXT)
+#undef VESTRALO_ERROR_TEXT
+    default:
+      return "Unprintable error";
+  }
 }
 
 void RaiseError(ErrorNumber number, std::string path) {

@@ -2,70 +2,46 @@
 // run's one error report.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vestralo {
 
-/// The error numbers that the run raises. Each becomes the exit code of a run that its error
-/// report ends.
+/// The error numbers that the run raises, each with its text as the fatal path shows it, in one
+/// list: ERROR(name, number, text). Each becomes the exit code of a run that its error report
+/// ends.
+// clang-format off
+#define VESTRALO_ERROR_NUMBERS(ERROR)                          \
+  ERROR(IllegalFunctionCall, 5, "Illegal function call")       \
+  ERROR(Overflow, 6, "Overflow")                               \
+  ERROR(OutOfMemory, 7, "Out of memory")                       \
+  ERROR(DivisionByZero, 11, "Division by zero")                \
+  ERROR(TypeMismatch, 13, "Type mismatch")                     \
+  ERROR(OutOfStringSpace, 14, "Out of string space")           \
+  ERROR(DeviceFault, 25, "Device fault")                       \
+  ERROR(BadFileNameOrNumber, 52, "Bad file name or number")    \
+  ERROR(FileNotFound, 53, "File not found")                    \
+  ERROR(FileAlreadyOpen, 55, "File already open")              \
+  ERROR(DeviceIoError, 57, "Device I/O error")                 \
+  ERROR(DiskFull, 61, "Disk full")                             \
+  ERROR(BadRecordNumber, 63, "Bad record number")              \
+  ERROR(BadFileName, 64, "Bad file name")                      \
+  ERROR(TooManyFiles, 67, "Too many files")                    \
+  ERROR(DeviceUnavailable, 68, "Device unavailable")           \
+  ERROR(PermissionDenied, 70, "Permission denied")             \
+  ERROR(DiskNotReady, 71, "Disk not ready")                    \
+  ERROR(DiskMediaError, 72, "Disk-media error")                \
+  ERROR(FeatureUnavailable, 73, "Feature unavailable")         \
+  ERROR(PathFileAccessError, 75, "Path/File access error")     \
+  ERROR(PathNotFound, 76, "Path not found")
+// clang-format on
+
 enum class ErrorNumber : int {
-  IllegalFunctionCall = 5,
-  Overflow = 6,
-  OutOfMemory = 7,
-  DivisionByZero = 11,
-  TypeMismatch = 13,
-  OutOfStringSpace = 14,
-  DeviceFault = 25,
-  BadFileNameOrNumber = 52,
-  FileNotFound = 53,
-  FileAlreadyOpen = 55,
-  DeviceIoError = 57,
-  DiskFull = 61,
-  BadRecordNumber = 63,
-  BadFileName = 64,
-  TooManyFiles = 67,
-  DeviceUnavailable = 68,
-  PermissionDenied = 70,
-  DiskNotReady = 71,
-  DiskMediaError = 72,
-  FeatureUnavailable = 73,
-  PathFileAccessError = 75,
-  PathNotFound = 76,
+#define VESTRALO_ERROR_ENUMERATOR(name, number, text) name = number,
+  VESTRALO_ERROR_NUMBERS(VESTRALO_ERROR_ENUMERATOR)
+#undef VESTRALO_ERROR_ENUMERATOR
 };
-
-struct ErrorText {
-  ErrorNumber number;
-  std::string_view text;
-};
-
-/// The texts of the error numbers, as the fatal path shows them.
-inline constexpr std::array<ErrorText, 22> kErrorTexts = {{
-    {ErrorNumber::IllegalFunctionCall, "Illegal function call"},
-    {ErrorNumber::Overflow, "Overflow"},
-    {ErrorNumber::OutOfMemory, "Out of memory"},
-    {ErrorNumber::DivisionByZero, "Division by zero"},
-    {ErrorNumber::TypeMismatch, "Type mismatch"},
-    {ErrorNumber::OutOfStringSpace, "Out of string space"},
-    {ErrorNumber::DeviceFault, "Device fault"},
-    {ErrorNumber::BadFileNameOrNumber, "Bad file name or number"},
-    {ErrorNumber::FileNotFound, "File not found"},
-    {ErrorNumber::FileAlreadyOpen, "File already open"},
-    {ErrorNumber::DeviceIoError, "Device I/O error"},
-    {ErrorNumber::DiskFull, "Disk full"},
-    {ErrorNumber::BadRecordNumber, "Bad record number"},
-    {ErrorNumber::BadFileName, "Bad file name"},
-    {ErrorNumber::TooManyFiles, "Too many files"},
-    {ErrorNumber::DeviceUnavailable, "Device unavailable"},
-    {ErrorNumber::PermissionDenied, "Permission denied"},
-    {ErrorNumber::DiskNotReady, "Disk not ready"},
-    {ErrorNumber::DiskMediaError, "Disk-media error"},
-    {ErrorNumber::FeatureUnavailable, "Feature unavailable"},
-    {ErrorNumber::PathFileAccessError, "Path/File access error"},
-    {ErrorNumber::PathNotFound, "Path not found"},
-}};
 
 /// The text of the error number; "Unprintable error" for a number without one.
 std::string_view ErrorMessage(int number);

@@ -4,7 +4,6 @@
 
 #include "base/number_from_text.h"
 #include "base/single_precision.h"
-#include "fax/today_date_text.h"
 #include "files/file_date_time.h"
 #include "files/file_services.h"
 
@@ -12,18 +11,22 @@ namespace vestralo {
 
 namespace {
 
-int TwoDigits(const std::string& text, std::size_t at) {
-  return (text[at] - '0') * 10 + (text[at + 1] - '0');
+// The date of the day counts by the last two digits of its year, as the dates of the report
+// carry them: 80 to 99 are the 1900s, 00 to 79 the 2000s. A file's stamp needs no such rule,
+// since its year runs from 1980 to 2107.
+int FullYear(int two_digits) { return two_digits >= 80 ? 1900 + two_digits : 2000 + two_digits; }
+
+std::chrono::year_month_day Date(int year, unsigned month, unsigned day) {
+  return {std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{day}};
 }
 
-// Two-digit years 80 to 99 are the 1900s; the others count from 2000.
-int FullYear(int two_digits) {
-  return two_digits >= 80 && two_digits <= 99 ? 1900 + two_digits : 2000 + two_digits;
+std::chrono::year_month_day FileDate(DosStamp stamp) {
+  return Date(1980 + (stamp.date >> 9), (stamp.date >> 5) & 0x0Fu, stamp.date & 0x1Fu);
 }
 
-std::chrono::year_month_day Date(int year, int month, int day) {
-  return {std::chrono::year{year}, std::chrono::month{static_cast<unsigned>(month)},
-          std::chrono::day{static_cast<unsigned>(day)}};
+std::chrono::year_month_day DayOfToday(LocalDate today) {
+  return Date(FullYear(today.year % 100), static_cast<unsigned>(today.month % 100),
+              static_cast<unsigned>(today.day % 100));
 }
 
 }  // namespace
@@ -37,17 +40,14 @@ bool AgeFilter::SetAgeLimit(std::string_view days_text) {
 bool AgeFilter::AgeTest(Report& report, const FoundFile& file, std::string& date_buffer) const {
   if (!(limit_ > 0)) return true;
   FileServices& files = report.FilesOrBreak();
-  if (FileDateTime(files.platform, date_buffer, file) != DateResult::Written) {
+  DosStamp stamp;
+  if (FileDateTime(files.platform, date_buffer, file, stamp) != DateResult::Written) {
     return false;
   }
-  auto file_date = Date(FullYear(TwoDigits(date_buffer, 6)), TwoDigits(date_buffer, 3),
-                        TwoDigits(date_buffer, 0));
+  auto file_date = FileDate(stamp);
   if (!file_date.ok()) return false;
-  std::string today_text = TodayDateText(files.platform);
-  auto today =
-      Date(FullYear(TwoDigits(today_text, 8)), TwoDigits(today_text, 0), TwoDigits(today_text, 3));
-  auto difference = static_cast<double>(
-      (std::chrono::sys_days{today} - std::chrono::sys_days{file_date}).count());
+  auto today = std::chrono::sys_days{DayOfToday(files.platform.Today())};
+  auto difference = static_cast<double>((today - std::chrono::sys_days{file_date}).count());
   return !(difference > limit_);
 }
 

@@ -24,7 +24,8 @@ void PutField(std::string& buffer, std::size_t at, unsigned value) {
 
 }  // namespace
 
-DateResult FileDateTime(Platform& platform, std::string& buffer, const FoundFile& file) {
+DateResult FileDateTime(Platform& platform, std::string& buffer, const FoundFile& file,
+                        DosStamp& stamp) {
   if (file.name.empty() || file.name.size() > kNameLimit) return DateResult::NotRead;
   if (file.host_path.empty()) RaiseError(ErrorNumber::BadFileName);
   const std::string& host_path = file.host_path;
@@ -40,7 +41,6 @@ DateResult FileDateTime(Platform& platform, std::string& buffer, const FoundFile
     return DateResult::NotRead;
   }
   DateResult result = DateResult::NotRead;
-  DosStamp stamp;
   int error = 0;
   if (buffer.size() > kTextLength - 1) {
     error = platform.FileStamp(handle, stamp);

@@ -1,6 +1,6 @@
-// The form of a platform's table from its host errors to the error numbers that the file
-// services raise: each host brings its own rows, and the rule for an error that no row names is
-// the same on every host.
+// The form of a platform's tables from its host errors to the error numbers that the file
+// services raise and to the kinds that callers treat apart: each host brings its own rows, and
+// the rule for an error that no row names is the same on every host.
 #pragma once
 
 #include <initializer_list>
@@ -37,6 +37,28 @@ inline std::optional<ErrorNumber> LookUpHostError(std::span<const HostErrorRow> 
   }
   if (call == HostCall::List || call == HostCall::DateTime) return std::nullopt;
   return ErrorNumber::PathFileAccessError;
+}
+
+struct HostErrorKindRow {
+  int host_error;
+  HostErrorKind kind;
+};
+
+/// The kind of the first row that names the host error; `Other` where none does.
+inline HostErrorKind KindOfHostError(std::span<const HostErrorKindRow> rows, int host_error) {
+  for (const HostErrorKindRow& row : rows) {
+    if (row.host_error == host_error) return row.kind;
+  }
+  return HostErrorKind::Other;
+}
+
+/// The host error of the first row of the kind; `otherwise` where none is of it.
+inline int HostErrorOfKind(std::span<const HostErrorKindRow> rows, HostErrorKind kind,
+                           int otherwise) {
+  for (const HostErrorKindRow& row : rows) {
+    if (row.kind == kind) return row.host_error;
+  }
+  return otherwise;
 }
 
 }  // namespace vestralo

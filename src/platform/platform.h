@@ -1,7 +1,9 @@
 // The host services that the program needs, with the meaning that its parts rely on. The parts
-// reach the host only through this interface: one POSIX implementation runs the program, and
-// tests put stand-ins in its place (to fail a call, or to count what was read and written). The
-// calls themselves are listed, with what each means, in platform_calls.h.
+// reach the host only through this interface: each host's platform (POSIX, Windows) gives the
+// primitives, listed with what each means in platform_calls.h, and tests put stand-ins in their
+// place (to fail a call, or to count what was read and written). What is the same on every host
+// (which files may be opened for what, the journal file's opening and removal) is written once
+// here, above the primitives, so that a stand-in's faults reach it too.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,17 @@ namespace vestralo {
 /// `DryReadWrite` opens read-only, but is refused wherever a `ReadWrite` open would be: a dry
 /// run meets the same errors as the run it stands for, and writes nothing.
 enum class Access { ReadOnly, ReadWrite, DryReadWrite };
+
+/// What others may still do with a file that the run holds open, on a host that sets it at the
+/// open: read it, or nothing.
+enum class Sharing { Reading, Nothing };
+
+/// The record lock of an open: shared, exclusive, or none, asking only whether an exclusive one
+/// could be had.
+enum class RecordLockMode { Read, Write, AskWrite };
+
+/// What the journal is opened for: a run appends to it, an undo reads it.
+enum class JournalUse { Append, Undo };
 
 /// One entry of a host directory. `regular` is true only for a regular file that is not a
 /// symbolic link.
@@ -52,6 +65,7 @@ struct FileFacts {
   std::int64_t mtime_nanos = 0;
   std::uint64_t links = 1;          // how many names the file has
   bool regular = false;             // a regular file (a symbolic link is not followed)
+  bool read_only = false;           // the host's read-only mark: the owner write bit, the attribute
   bool owned_by_caller = false;     // the user who runs the program owns it
   bool writable_by_others = false;  // someone besides its owner may write it (group or others)
 };
@@ -75,8 +89,14 @@ enum class HostErrorKind {
   IsALink,        // the name is a symbolic link, which is not followed
   IsADirectory,
   AccessRefused,  // the host or the platform refused the access
+  Interrupted,    // the call was interrupted before it did anything, and may be made again
   Other,
 };
+
+/// Whether the two facts are of one file: the same device (volume) and inode (file index).
+inline bool SameFile(const FileFacts& one, const FileFacts& other) {
+  return one.device == other.device && one.inode == other.inode;
+}
 
 /// The directory handle that stands for the working directory: an `Open` of a host path.
 inline constexpr int kWorkingDirectory = -2;
@@ -89,6 +109,45 @@ class Platform {
   virtual result name parameters = 0;
   VESTRALO_PLATFORM_CALLS(VESTRALO_DECLARE_CALL)
 #undef VESTRALO_DECLARE_CALL
+
+  // The rules of every host, above the primitives (host_files.cpp).
+
+  /// The version of the file services, major * 256 + minor.
+  int DosVersion() const { return 5 * 256; }
+
+  /// Opens an existing regular file as `OpenFile` does (never creating it, no link followed in
+  /// the entry itself, never blocking). A `ReadOnly` handle holds a shared, a `ReadWrite`
+  /// handle an exclusive lock while it is open; a lock that another process holds is a `Locked`
+  /// error. A `ReadWrite` open of a file marked read-only, or an open of anything but a regular
+  /// file, is refused as `AccessRefused`. A `DryReadWrite` open is refused wherever the host
+  /// says a write would be (`CouldWrite`) and holds the locks of a `ReadWrite` one where it can
+  /// without write access (an exclusive whole-file lock, a shared record lock after asking for
+  /// a conflicting one). Returns 0, the handle and the facts of the file opened, or a host
+  /// error.
+  int Open(int directory, const std::string& name, Access access, int& handle, FileFacts& facts);
+
+  /// Opens the journal for reading and appending, created when it does not exist, and takes an
+  /// exclusive lock on it for as long as it is open (a `Locked` error when another process
+  /// holds one). `created` says whether it made the file; a created journal's name is made to
+  /// survive a crash that its lines survive, or the journal is removed again. A journal marked
+  /// read-only is refused as `AccessRefused`. The caller checks that it is a regular file.
+  /// Returns 0 and the handle, or a host error.
+  int OpenJournal(const std::string& host_path, int& handle, bool& created);
+  /// Opens an existing journal for reading only, with the links, blocking and lock of
+  /// `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or a host
+  /// error.
+  int OpenJournalToUndo(const std::string& host_path, int& handle);
+  /// Removes the journal that `OpenJournal` created and the run could not start, when the path
+  /// still names the file open on the handle. Returns 0 or a host error.
+  int RemoveJournal(const std::string& host_path, int handle);
+
+ private:
+  /// Takes the whole-file and the record lock of an open, asking again while interrupted; a
+  /// lock call refused for its access met another holder. Returns 0 or a host error.
+  int LockWhole(int handle, bool exclusive, RecordLockMode mode);
+  /// The host error of an open that the rules refuse after the host opened the file: the
+  /// handle is closed again.
+  int Refuse(int handle, int error);
 };
 
 }  // namespace vestralo

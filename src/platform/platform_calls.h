@@ -1,8 +1,9 @@
-// Every call of the platform, in one list: the interface (platform.h) is declared from it, the
-// POSIX platform declares its implementations from it, and the fault-injecting platform of the
-// tests names its calls after it, so that a call added here does not build until each of them
-// has it. Each entry is CALL(result, name, parameters, arguments); what the call means is said
-// above it.
+// Every primitive of the host, in one list: the interface (platform.h) is declared from it, each
+// host's platform (POSIX, Windows) declares its implementations from it, and the fault layer of
+// the tests is made from it, so that a call added here does not build until each of them has
+// it. Each entry is CALL(result, name, parameters, arguments); what the call means is said above
+// it. The rules that are the same on every host are not calls of the list: they are written
+// once, above these (platform.h, host_files.cpp).
 #pragma once
 
 // clang-format off
@@ -33,8 +34,6 @@
   CALL(bool, TakeBreakRequest, (), ())                                                          \
                                                                                                 \
   /* ----- Drive, directories and names ----- */                                               \
-  /* The version of the file services, major * 256 + minor. */                                  \
-  CALL(int, DosVersion, (), ())                                                                 \
   /* The longest path the host takes, in bytes, without the terminating NUL. */                 \
   CALL(std::size_t, PathLimit, (), ())                                                          \
   /* The current drive as a number: 1 for A: to 26 for Z:, or 0 where the working directory  */ \
@@ -66,19 +65,34 @@
   /* ----- Files ----- */                                                                       \
   /* How many more handles the process may open before the host refuses one. */                 \
   CALL(std::size_t, SpareHandles, (), ())                                                       \
-  /* Opens an existing regular file, the entry `name` of the open directory (or, with        */ \
-  /* kWorkingDirectory, the file at the host path `name`), never creating one and never      */ \
-  /* following a symbolic link in the entry itself. A `ReadOnly` handle holds a shared, a    */ \
-  /* `ReadWrite` handle an exclusive lock while it is open; a lock that another process      */ \
-  /* holds is a `Locked` error. A `ReadWrite` open of a file whose owner write bit is clear, */ \
-  /* or an open of anything but a regular file, is refused as `AccessRefused`. A             */ \
-  /* `DryReadWrite` handle holds the locks of a `ReadWrite` one where it can without write   */ \
-  /* access (an exclusive whole-file lock, a shared record lock after testing for a          */ \
-  /* conflicting one). Returns 0, the handle and the facts of the file opened, or a host     */ \
+  /* Opens an existing file, the entry `name` of the open directory (or, with                */ \
+  /* kWorkingDirectory, the file at the host path `name`), for reading or, with `write`, for */ \
+  /* reading and writing; never creating it, never following a symbolic link in the entry   */ \
+  /* itself (the host's link error, of kind `IsALink`) and never blocking. `sharing` is what */ \
+  /* others may still do with the file while it is open, on a host that sets that at the     */ \
+  /* open (Windows); elsewhere the locks do it. No other rule is applied: what may be opened */ \
+  /* for what is `Open`'s. Returns 0, the handle and the facts of the file opened, or a host */ \
   /* error.                                                                                  */ \
-  CALL(int, Open,                                                                               \
-       (int directory, const std::string& name, Access access, int& handle, FileFacts& facts),  \
-       (directory, name, access, handle, facts))                                                \
+  CALL(int, OpenFile,                                                                           \
+       (int directory, const std::string& name, bool write, Sharing sharing, int& handle,       \
+        FileFacts& facts),                                                                      \
+       (directory, name, write, sharing, handle, facts))                                        \
+  /* Whether the host would let the caller write the regular file, the entry `name` of the   */ \
+  /* open directory, without writing it or keeping a handle: what a dry run asks before its  */ \
+  /* reading open, to be refused where the run would be. Returns 0, or the host error that a */ \
+  /* read-write open would meet; a name that is no regular file is 0, for the open to judge. */ \
+  CALL(int, CouldWrite, (int directory, const std::string& name), (directory, name))            \
+  /* Takes a shared or, with `exclusive`, an exclusive lock on the whole open file, without  */ \
+  /* waiting, for as long as the handle is open. Returns 0, or a host error: one of kind     */ \
+  /* `Locked` where another process holds a lock, `Interrupted` to be asked again. A host    */ \
+  /* whose open sets the sharing (Windows) has nothing more to take: 0.                      */ \
+  CALL(int, Flock, (int handle, bool exclusive), (handle, exclusive))                           \
+  /* Takes the record lock on the whole open file that the mode says, without waiting, for   */ \
+  /* as long as the handle is open, so that holders of either kind of host lock conflict     */ \
+  /* with the run (`AskWrite` takes none and says whether a write lock could be had).        */ \
+  /* Returns 0, or a host error: one of kind `Locked` or `AccessRefused` where another       */ \
+  /* process holds a lock, `Interrupted` to be asked again. 0 where the open sets sharing.   */ \
+  CALL(int, RecordLock, (int handle, RecordLockMode mode), (handle, mode))                      \
   /* Reads up to buffer.size() bytes at the 0-based offset; `moved` is the number read, fewer */ \
   /* only at the end of the file or when an error stopped the read part-way. Returns 0 or the */ \
   /* host error that stopped it.                                                             */ \
@@ -112,7 +126,7 @@
   CALL(int, Close, (int handle), (handle))                                                      \
                                                                                                 \
   /* ----- The adoption journal and undo ----- */                                              \
-  /* The facts of the open file. Returns 0 or a host error. */                                  \
+  /* The facts of the open file, the owner's included. Returns 0 or a host error. */            \
   CALL(int, Facts, (int handle, FileFacts& facts), (handle, facts))                             \
   /* The facts of the entry `name` of the open directory (or, with kWorkingDirectory, of     */ \
   /* what the host path `name` names), a symbolic link not followed. Returns 0 or a host     */ \
@@ -122,22 +136,24 @@
   /* The name of the file's owner, or its number where the host knows no name. Returns 0 or  */ \
   /* a host error.                                                                           */ \
   CALL(int, OwnerName, (int handle, std::string& name), (handle, name))                         \
-  /* Opens the journal for reading and appending, creating it (mode 0600 under the umask)    */ \
-  /* when it does not exist, never following a symbolic link and never blocking, and takes   */ \
-  /* an exclusive lock on it for as long as it is open (a `Locked` error when another        */ \
-  /* process holds one). `created` says whether it made the file; a created journal's        */ \
-  /* directory is flushed, so that the journal's name survives a crash that its lines        */ \
-  /* survive. The caller checks that it is a regular file. Returns 0 and the handle, or a    */ \
+  /* Opens the journal at the host path, never following a symbolic link and never          */ \
+  /* blocking: to append, for reading and appending, created (for the caller alone: mode     */ \
+  /* 0600 under the umask) where nothing stands, with `created` saying whether it was; to    */ \
+  /* undo, an existing one for reading only. On a host that sets sharing at the open         */ \
+  /* (Windows) the handle shares nothing. Returns 0, the handle and the file's facts, or a   */ \
   /* host error.                                                                             */ \
-  CALL(int, OpenJournal, (const std::string& host_path, int& handle, bool& created),            \
-       (host_path, handle, created))                                                            \
-  /* Opens an existing journal for reading only, with the links, blocking and lock of        */ \
-  /* `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or a host  */ \
+  CALL(int, OpenJournalFile,                                                                    \
+       (const std::string& host_path, JournalUse use, int& handle, bool& created,               \
+        FileFacts& facts),                                                                      \
+       (host_path, use, handle, created, facts))                                                \
+  /* Makes the name of a file just created at the host path survive a crash: its directory's */ \
+  /* entries are flushed to the disk where the host needs that asked. Returns 0 or a host    */ \
   /* error.                                                                                  */ \
-  CALL(int, OpenJournalToUndo, (const std::string& host_path, int& handle), (host_path, handle))\
-  /* Removes the journal that `OpenJournal` created and the run could not start, when the    */ \
-  /* path still names the file open on the handle. Returns 0 or a host error.                */ \
-  CALL(int, RemoveJournal, (const std::string& host_path, int handle), (host_path, handle))     \
+  CALL(int, FlushDirectoryOf, (const std::string& host_path), (host_path))                      \
+  /* Removes the file open on the handle, which the host path names (the caller has checked  */ \
+  /* that it still does): by its handle where the host can, else by the path. Returns 0 or a */ \
+  /* host error.                                                                             */ \
+  CALL(int, RemoveFile, (const std::string& host_path, int handle), (host_path, handle))        \
   /* Writes all the bytes at the end of the file and waits until its data is on the disk.    */ \
   /* Returns 0 or a host error.                                                              */ \
   CALL(int, AppendDurably, (int handle, std::string_view bytes), (handle, bytes))               \
@@ -160,6 +176,9 @@
   CALL(std::string, ErrorWords, (int host_error), (host_error))                                 \
   /* What kind of failure the host error stands for, where a caller treats one kind apart. */   \
   CALL(HostErrorKind, KindOf, (int host_error), (host_error))                                   \
+  /* The host's own error of the kind, for the rules that the platform applies above these   */ \
+  /* calls: what `Open` refuses a file with, for one.                                        */ \
+  CALL(int, ErrorOfKind, (HostErrorKind kind), (kind))                                          \
                                                                                                 \
   /* ----- Time ----- */                                                                        \
   /* The date of the day in the local time zone. */                                             \

@@ -39,6 +39,18 @@ constexpr std::array<HostErrorRow, 20> kRows = {{
     {ENOENT, FileNotFound, HostCalls({Open})},
 }};
 
+// The kinds that callers treat apart; the first row of a kind is the error the platform's own
+// rules raise for it.
+constexpr std::array<HostErrorKindRow, 7> kKinds = {{
+    {ENOENT, HostErrorKind::Missing},
+    {ENOTDIR, HostErrorKind::NotADirectory},
+    {EWOULDBLOCK, HostErrorKind::Locked},
+    {ELOOP, HostErrorKind::IsALink},
+    {EISDIR, HostErrorKind::IsADirectory},
+    {EACCES, HostErrorKind::AccessRefused},
+    {EINTR, HostErrorKind::Interrupted},
+}};
+
 }  // namespace
 
 std::optional<ErrorNumber> PosixErrorNumber(int host_error, HostCall call) {
@@ -47,23 +59,8 @@ std::optional<ErrorNumber> PosixErrorNumber(int host_error, HostCall call) {
 
 std::string PosixErrorWords(int host_error) { return std::generic_category().message(host_error); }
 
-HostErrorKind PosixErrorKind(int host_error) {
-  switch (host_error) {
-    case ENOENT:
-      return HostErrorKind::Missing;
-    case ENOTDIR:
-      return HostErrorKind::NotADirectory;
-    case EWOULDBLOCK:
-      return HostErrorKind::Locked;
-    case ELOOP:
-      return HostErrorKind::IsALink;
-    case EISDIR:
-      return HostErrorKind::IsADirectory;
-    case EACCES:
-      return HostErrorKind::AccessRefused;
-    default:
-      return HostErrorKind::Other;
-  }
-}
+HostErrorKind PosixErrorKind(int host_error) { return KindOfHostError(kKinds, host_error); }
+
+int PosixErrorOfKind(HostErrorKind kind) { return HostErrorOfKind(kKinds, kind, EIO); }
 
 }  // namespace vestralo

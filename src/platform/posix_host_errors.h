@@ -16,5 +16,7 @@ std::optional<ErrorNumber> PosixErrorNumber(int host_error, HostCall call);
 std::string PosixErrorWords(int host_error);
 /// As `Platform::KindOf`.
 HostErrorKind PosixErrorKind(int host_error);
+/// As `Platform::ErrorOfKind`.
+int PosixErrorOfKind(HostErrorKind kind);
 
 }  // namespace vestralo

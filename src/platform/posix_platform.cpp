@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/dos_stamp.h"
+#include "platform/full_transfer.h"
 #include "platform/posix_host_errors.h"
 
 namespace vestralo {
@@ -36,7 +37,7 @@ void OnInterrupt(int) { g_break_requested = 1; }
 void FillStandardHandles() {
   for (int fd = 0; fd <= 2; ++fd) {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      // The mode keeps a fortified build on open itself, as in Open below.
+      // The mode keeps a fortified build on open itself, as in OpenFile below.
       int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
       if (opened != fd && opened >= 0) {
         dup2(opened, fd);
@@ -54,14 +55,6 @@ int CloseKeepingErrno(int fd, int error) {
 // The descriptor that stands for the directory handle in the *at(2) calls.
 int AtDirectory(int directory) { return directory == kWorkingDirectory ? AT_FDCWD : directory; }
 
-// What refuses a read-write open of the file besides its owner write bit.
-int WriteRefusal(int directory, const std::string& name, int fd) {
-  struct statvfs volume = {};
-  if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) return EROFS;
-  if (faccessat(AtDirectory(directory), name.c_str(), W_OK, 0) != 0) return errno;
-  return 0;
-}
-
 // Whether the terminal on the descriptor turns each LF it is sent into CR LF itself, as a
 // terminal does unless told otherwise.
 bool TerminalAddsCr(int fd) {
@@ -70,7 +63,15 @@ bool TerminalAddsCr(int fd) {
          (settings.c_oflag & ONLCR) != 0;
 }
 
-FileFacts FactsOf(const struct stat& info) {
+struct DirCloser {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+}  // namespace
+
+PosixPlatform::PosixPlatform() : user_(geteuid()) {}
+
+FileFacts PosixPlatform::FactsOf(const struct stat& info) const {
   return {static_cast<std::uint64_t>(info.st_dev),
           static_cast<std::uint64_t>(info.st_ino),
           static_cast<std::int64_t>(info.st_size),
@@ -78,15 +79,10 @@ FileFacts FactsOf(const struct stat& info) {
           static_cast<std::int64_t>(info.st_mtim.tv_nsec),
           static_cast<std::uint64_t>(info.st_nlink),
           S_ISREG(info.st_mode),
-          info.st_uid == geteuid(),
+          (info.st_mode & S_IWUSR) == 0,
+          info.st_uid == user_,
           (info.st_mode & (S_IWGRP | S_IWOTH)) != 0};
 }
-
-struct DirCloser {
-  void operator()(DIR* dir) const { closedir(dir); }
-};
-
-}  // namespace
 
 void PrepareProcess() {
   FillStandardHandles();
@@ -186,8 +182,6 @@ bool PosixPlatform::TakeBreakRequest() {
   return true;
 }
 
-int PosixPlatform::DosVersion() { return 5 * 256; }
-
 std::size_t PosixPlatform::PathLimit() { return PATH_MAX - 1; }
 
 std::size_t PosixPlatform::SpareHandles() {
@@ -283,41 +277,9 @@ int PosixPlatform::LookUp(int directory, const std::string& name) {
   return fstatat(AtDirectory(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-int PosixPlatform::Flock(int fd, int operation) { return flock(fd, operation); }
-
-int PosixPlatform::RecordLock(int fd, int command, struct flock& record) {
-  return fcntl(fd, command, &record);
-}
-
-// Locks the whole file for as long as the descriptor stays open: flock(2) and an open file
-// description record lock, so that holders of either kind of lock conflict with us.
-int PosixPlatform::LockWholeFile(int fd, Access access) {
-  int operation = (access == Access::ReadOnly ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  while (Flock(fd, operation) != 0) {
-    if (errno != EINTR) return errno == EWOULDBLOCK ? EWOULDBLOCK : errno;
-  }
-  struct flock record = {};
-  record.l_whence = SEEK_SET;
-  if (access == Access::DryReadWrite) {
-    // A write lock needs write access: ask whether one could be had instead.
-    record.l_type = F_WRLCK;
-    if (RecordLock(fd, F_OFD_GETLK, record) != 0) return errno;
-    if (record.l_type != F_UNLCK) return EWOULDBLOCK;
-    record = {};
-    record.l_whence = SEEK_SET;
-  }
-  record.l_type = access == Access::ReadWrite ? F_WRLCK : F_RDLCK;
-  while (RecordLock(fd, F_OFD_SETLK, record) != 0) {
-    if (errno == EINTR) continue;
-    return errno == EAGAIN || errno == EACCES ? EWOULDBLOCK : errno;
-  }
-  return 0;
-}
-
-int PosixPlatform::Open(int directory, const std::string& name, Access access, int& handle,
-                        FileFacts& facts) {
-  int flags = (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC |
-              O_NONBLOCK | O_NOCTTY;
+int PosixPlatform::OpenFile(int directory, const std::string& name, bool write, Sharing,
+                            int& handle, FileFacts& facts) {
+  int flags = (write ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int at = AtDirectory(directory);
   int fd;
   // Reading a fax must not change its access time where the host lets us say so.
@@ -330,37 +292,59 @@ int PosixPlatform::Open(int directory, const std::string& name, Access access, i
   if (fd < 0) return errno;
   struct stat info = {};
   if (fstat(fd, &info) != 0) return CloseKeepingErrno(fd, errno);
-  if (!S_ISREG(info.st_mode)) return CloseKeepingErrno(fd, EACCES);
-  if (access != Access::ReadOnly && (info.st_mode & S_IWUSR) == 0) {
-    return CloseKeepingErrno(fd, EACCES);
-  }
-  if (access == Access::DryReadWrite) {
-    if (int error = WriteRefusal(directory, name, fd); error != 0) {
-      return CloseKeepingErrno(fd, error);
-    }
-  }
-  if (int error = LockWholeFile(fd, access); error != 0) {
-    return CloseKeepingErrno(fd, error);
-  }
   handle = fd;
   facts = FactsOf(info);
   return 0;
 }
 
+int PosixPlatform::CouldWrite(int directory, const std::string& name) {
+  // A handle that only names the entry: it opens nothing, so it meets no lock and waits for
+  // nothing, and a link stays the link, for the open to refuse.
+  int fd = openat(AtDirectory(directory), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct stat info = {};
+  int error = 0;
+  struct statvfs volume = {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = 0;
+  } else if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
+    error = EROFS;
+  } else if (faccessat(AtDirectory(directory), name.c_str(), W_OK, 0) != 0) {
+    error = errno;
+  }
+  close(fd);
+  return error;
+}
+
+int PosixPlatform::Flock(int handle, bool exclusive) {
+  return flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ? 0 : errno;
+}
+
+// An open file description record lock, so that holders of POSIX record locks conflict with
+// the run as holders of flock(2) locks do.
+int PosixPlatform::RecordLock(int handle, RecordLockMode mode) {
+  struct flock record = {};
+  record.l_whence = SEEK_SET;
+  record.l_type = mode == RecordLockMode::Read ? F_RDLCK : F_WRLCK;
+  if (mode == RecordLockMode::AskWrite) {
+    if (fcntl(handle, F_OFD_GETLK, &record) != 0) return errno;
+    return record.l_type == F_UNLCK ? 0 : EWOULDBLOCK;
+  }
+  return fcntl(handle, F_OFD_SETLK, &record) == 0 ? 0 : errno;
+}
+
 int PosixPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                           std::size_t& moved) {
-  moved = 0;
-  while (moved < buffer.size()) {
-    ssize_t got = pread(handle, buffer.data() + moved, buffer.size() - moved,
-                        static_cast<off_t>(offset + static_cast<std::int64_t>(moved)));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (got == 0) break;
-    moved += static_cast<std::size_t>(got);
-  }
-  return 0;
+  return TransferWhole(
+      buffer, offset, moved, [handle](auto part, std::int64_t at, std::size_t& got) {
+        ssize_t read;
+        while ((read = pread(handle, part.data(), part.size(), static_cast<off_t>(at))) < 0 &&
+               errno == EINTR) {
+        }
+        if (read < 0) return errno;
+        got = static_cast<std::size_t>(read);
+        return 0;
+      });
 }
 
 int PosixPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
@@ -400,18 +384,16 @@ void PosixPlatform::AdviseWillNeed(int directory, const std::string& name, std::
 
 int PosixPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
                            std::size_t& moved) {
-  moved = 0;
-  while (moved < bytes.size()) {
-    ssize_t put = pwrite(handle, bytes.data() + moved, bytes.size() - moved,
-                         static_cast<off_t>(offset + static_cast<std::int64_t>(moved)));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (put == 0) break;
-    moved += static_cast<std::size_t>(put);
-  }
-  return 0;
+  return TransferWhole(
+      bytes, offset, moved, [handle](auto part, std::int64_t at, std::size_t& got) {
+        ssize_t put;
+        while ((put = pwrite(handle, part.data(), part.size(), static_cast<off_t>(at))) < 0 &&
+               errno == EINTR) {
+        }
+        if (put < 0) return errno;
+        got = static_cast<std::size_t>(put);
+        return 0;
+      });
 }
 
 int PosixPlatform::FileStamp(int handle, DosStamp& stamp) {
@@ -458,69 +440,54 @@ int PosixPlatform::OwnerName(int handle, std::string& name) {
   return 0;
 }
 
-int PosixPlatform::LockJournal(int fd) {
-  while (Flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EINTR) return errno;
-  }
-  return 0;
-}
-
-int PosixPlatform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
-  constexpr int kFlags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  int fd;
+int PosixPlatform::OpenJournalFile(const std::string& host_path, JournalUse use, int& handle,
+                                   bool& created, FileFacts& facts) {
+  const int flags = (use == JournalUse::Append ? O_RDWR | O_APPEND : O_RDONLY) | O_NOFOLLOW |
+                    O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  int fd = -1;
   // Created only where nothing stands, so that the run knows whether the file is its own.
-  created = true;
-  while ((fd = open(host_path.c_str(), kFlags | O_CREAT | O_EXCL, 0600)) < 0 && errno == EINTR) {
-  }
-  if (fd < 0 && errno == EEXIST) {
-    created = false;
-    while ((fd = open(host_path.c_str(), kFlags)) < 0 && errno == EINTR) {
-    }
-  }
-  if (fd < 0) return errno;
-  if (int error = LockJournal(fd)) return CloseKeepingErrno(fd, error);
-  if (created) {
-    std::string directory = host_path.substr(0, host_path.rfind('/') + 1);
-    int dir = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int error = dir < 0 || fsync(dir) != 0 ? errno : 0;
-    if (dir >= 0) close(dir);
-    if (error != 0) {
-      RemoveJournal(host_path, fd);
-      return CloseKeepingErrno(fd, error);
-    }
-  }
-  handle = fd;
-  return 0;
-}
-
-int PosixPlatform::OpenJournalToUndo(const std::string& host_path, int& handle) {
-  int fd;
-  while ((fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) <
-             0 &&
+  created = use == JournalUse::Append;
+  while (created && (fd = open(host_path.c_str(), flags | O_CREAT | O_EXCL, 0600)) < 0 &&
          errno == EINTR) {
   }
+  if (!created || (fd < 0 && errno == EEXIST)) {
+    created = false;
+    while ((fd = open(host_path.c_str(), flags)) < 0 && errno == EINTR) {
+    }
+  }
   if (fd < 0) return errno;
-  if (int error = LockJournal(fd)) return CloseKeepingErrno(fd, error);
+  struct stat info = {};
+  if (fstat(fd, &info) != 0) return CloseKeepingErrno(fd, errno);
   handle = fd;
+  facts = FactsOf(info);
   return 0;
 }
 
-int PosixPlatform::RemoveJournal(const std::string& host_path, int handle) {
-  struct stat open_file = {};
-  struct stat named = {};
-  if (fstat(handle, &open_file) != 0 || lstat(host_path.c_str(), &named) != 0) return errno;
-  if (open_file.st_dev != named.st_dev || open_file.st_ino != named.st_ino) return ENOENT;
+int PosixPlatform::FlushDirectoryOf(const std::string& host_path) {
+  std::string directory = host_path.substr(0, host_path.rfind('/') + 1);
+  int dir = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int error = dir < 0 || fsync(dir) != 0 ? errno : 0;
+  if (dir >= 0) close(dir);
+  return error;
+}
+
+int PosixPlatform::RemoveFile(const std::string& host_path, int) {
   return unlink(host_path.c_str()) == 0 ? 0 : errno;
 }
 
 int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = write(handle, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
+  std::size_t moved = 0;
+  int error = TransferWhole(
+      std::span(bytes), 0, moved, [handle](auto part, std::int64_t, std::size_t& got) {
+        ssize_t put;
+        while ((put = write(handle, part.data(), part.size())) < 0 && errno == EINTR) {
+        }
+        if (put < 0) return errno;
+        got = static_cast<std::size_t>(put);
+        return 0;
+      });
+  if (error != 0) return error;
+  if (moved < bytes.size()) return ENOSPC;
   while (fdatasync(handle) != 0) {
     if (errno != EINTR) return errno;
   }
@@ -547,6 +514,8 @@ std::optional<ErrorNumber> PosixPlatform::ErrorNumberOf(int host_error, HostCall
 std::string PosixPlatform::ErrorWords(int host_error) { return PosixErrorWords(host_error); }
 
 HostErrorKind PosixPlatform::KindOf(int host_error) { return PosixErrorKind(host_error); }
+
+int PosixPlatform::ErrorOfKind(HostErrorKind kind) { return PosixErrorOfKind(kind); }
 
 LocalDate PosixPlatform::Today() {
   std::time_t now = std::time(nullptr);

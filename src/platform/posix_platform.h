@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 
-struct flock;
+struct stat;
 
 namespace vestralo {
 
@@ -14,21 +14,16 @@ void PrepareProcess();
 
 class PosixPlatform : public Platform {
  public:
+  PosixPlatform();
+
 #define VESTRALO_DECLARE_CALL(result, name, parameters, arguments) result name parameters override;
   VESTRALO_PLATFORM_CALLS(VESTRALO_DECLARE_CALL)
 #undef VESTRALO_DECLARE_CALL
 
- protected:
-  // The two lock calls of an open: 0, or -1 with errno set. Tests put failing ones in their
-  // place, since no other means of fault injection reaches them.
-  /// flock(2).
-  virtual int Flock(int fd, int operation);
-  /// fcntl(2) with an open file description record lock command.
-  virtual int RecordLock(int fd, int command, struct flock& record);
-
  private:
-  int LockWholeFile(int fd, Access access);
-  int LockJournal(int fd);
+  FileFacts FactsOf(const struct stat& info) const;
+
+  unsigned user_;  // the effective user, a fact of the process asked once
 };
 
 }  // namespace vestralo

@@ -52,6 +52,22 @@ constexpr std::array<HostErrorRow, 30> kRows = {{
     {ERROR_BAD_NETPATH, FileNotFound, HostCalls({Open})},
 }};
 
+// The kinds that callers treat apart; the first row of a kind is the error the platform's own
+// rules raise for it.
+constexpr std::array<HostErrorKindRow, 11> kKinds = {{
+    {ERROR_FILE_NOT_FOUND, HostErrorKind::Missing},
+    {ERROR_PATH_NOT_FOUND, HostErrorKind::Missing},
+    {ERROR_INVALID_NAME, HostErrorKind::Missing},
+    {ERROR_BAD_NETPATH, HostErrorKind::Missing},
+    {ERROR_DIRECTORY, HostErrorKind::NotADirectory},
+    {ERROR_SHARING_VIOLATION, HostErrorKind::Locked},
+    {ERROR_LOCK_VIOLATION, HostErrorKind::Locked},
+    {kErrorStoppedOnSymlink, HostErrorKind::IsALink},
+    {kErrorDirectoryNotSupported, HostErrorKind::IsADirectory},
+    {ERROR_ACCESS_DENIED, HostErrorKind::AccessRefused},
+    {ERROR_OPERATION_ABORTED, HostErrorKind::Interrupted},
+}};
+
 }  // namespace
 
 std::optional<ErrorNumber> WindowsErrorNumber(int host_error, HostCall call) {
@@ -74,27 +90,10 @@ std::string WindowsErrorWords(int host_error) {
   return utf8;
 }
 
-HostErrorKind WindowsErrorKind(int host_error) {
-  switch (static_cast<DWORD>(host_error)) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_NETPATH:
-      return HostErrorKind::Missing;
-    case ERROR_DIRECTORY:
-      return HostErrorKind::NotADirectory;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return HostErrorKind::Locked;
-    case kErrorStoppedOnSymlink:
-      return HostErrorKind::IsALink;
-    case kErrorDirectoryNotSupported:
-      return HostErrorKind::IsADirectory;
-    case ERROR_ACCESS_DENIED:
-      return HostErrorKind::AccessRefused;
-    default:
-      return HostErrorKind::Other;
-  }
+HostErrorKind WindowsErrorKind(int host_error) { return KindOfHostError(kKinds, host_error); }
+
+int WindowsErrorOfKind(HostErrorKind kind) {
+  return HostErrorOfKind(kKinds, kind, ERROR_GEN_FAILURE);
 }
 
 }  // namespace vestralo

@@ -22,5 +22,7 @@ std::optional<ErrorNumber> WindowsErrorNumber(int host_error, HostCall call);
 std::string WindowsErrorWords(int host_error);
 /// As `Platform::KindOf`.
 HostErrorKind WindowsErrorKind(int host_error);
+/// As `Platform::ErrorOfKind`.
+int WindowsErrorOfKind(HostErrorKind kind);
 
 }  // namespace vestralo

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/dos_stamp.h"
+#include "platform/full_transfer.h"
 #include "platform/windows_host_errors.h"
 
 namespace vestralo {
@@ -42,14 +43,17 @@ std::wstring WideOf(std::string_view utf8) {
   return wide;
 }
 
+constexpr DWORD kRead = FILE_GENERIC_READ;
+constexpr DWORD kReadWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+
 // How much of what is left one read or write call moves: the call counts in a DWORD.
 DWORD OneCall(std::size_t left) {
   return static_cast<DWORD>(std::min<std::size_t>(left, 1U << 30));
 }
 
 // Where a read or write call on a file starts: its own position, not the handle's.
-OVERLAPPED PositionAt(std::int64_t offset, std::size_t moved) {
-  std::uint64_t at = static_cast<std::uint64_t>(offset) + moved;
+OVERLAPPED PositionAt(std::int64_t offset) {
+  auto at = static_cast<std::uint64_t>(offset);
   OVERLAPPED position = {};
   position.Offset = static_cast<DWORD>(at);
   position.OffsetHigh = static_cast<DWORD>(at >> 32);
@@ -118,7 +122,8 @@ FileFacts FactsOf(const BY_HANDLE_FILE_INFORMATION& info) {
           seconds,
           rest * 100,
           info.nNumberOfLinks,
-          (info.dwFileAttributes & kNotRegular) == 0};
+          (info.dwFileAttributes & kNotRegular) == 0,
+          (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0};
 }
 
 struct HandleCloser {
@@ -316,8 +321,6 @@ std::int64_t WindowsPlatform::MonotonicMillis() {
 
 bool WindowsPlatform::TakeBreakRequest() { return g_break_requested.exchange(false); }
 
-int WindowsPlatform::DosVersion() { return 5 * 256; }
-
 std::size_t WindowsPlatform::PathLimit() {
   // The long-path form takes 32767 UTF-16 units; its prefix and the drive come off that.
   return 32767 - 1 - 8;
@@ -508,23 +511,13 @@ WindowsPlatform::NativeHandle WindowsPlatform::Native(int handle) const {
   return slots_[static_cast<std::size_t>(handle)].handle;
 }
 
-int WindowsPlatform::Open(int directory, const std::string& name, Access access, int& handle,
-                          FileFacts& facts) {
-  constexpr DWORD kRead = FILE_GENERIC_READ;
-  constexpr DWORD kReadWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
+int WindowsPlatform::OpenFile(int directory, const std::string& name, bool write, Sharing sharing,
+                              int& handle, FileFacts& facts) {
   NativeHandle opened = nullptr;
-  if (access == Access::DryReadWrite) {
-    // Refused wherever a read-write open would be, because it is one, closed again before
-    // anything is written; the handle kept only reads.
-    if (int error = OpenEntry(directory, name, kReadWrite, 0, FILE_NON_DIRECTORY_FILE, opened)) {
-      return error;
-    }
-    CloseHandle(opened);
-  }
   // The share modes are the locks: a reading handle lets others read, a writing one shares
-  // nothing, and a dry run's stands for a writing one.
-  if (int error = OpenEntry(directory, name, access == Access::ReadWrite ? kReadWrite : kRead,
-                            access == Access::ReadOnly ? FILE_SHARE_READ : 0,
+  // nothing.
+  if (int error = OpenEntry(directory, name, write ? kReadWrite : kRead,
+                            sharing == Sharing::Reading ? FILE_SHARE_READ : 0,
                             FILE_NON_DIRECTORY_FILE, opened)) {
     return error;
   }
@@ -534,36 +527,41 @@ int WindowsPlatform::Open(int directory, const std::string& name, Access access,
   // A reparse point (a link or a junction) is never followed, and only a file on a disk is an
   // ordinary file.
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      GetFileType(file.get()) != FILE_TYPE_DISK) {
-    return ERROR_ACCESS_DENIED;
-  }
-  // Windows refuses the write access itself; a host that maps the attribute onto permissions
-  // lets a privileged user past them.
-  if (access != Access::ReadOnly && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return ERROR_ACCESS_DENIED;
-  }
   facts = FactsOf(info);
+  facts.regular = facts.regular && GetFileType(file.get()) == FILE_TYPE_DISK;
   handle = Adopt(file.release());
   return 0;
 }
 
+int WindowsPlatform::CouldWrite(int directory, const std::string& name) {
+  // A read-write open, closed again before anything is written: refused wherever the run's
+  // would be.
+  NativeHandle opened = nullptr;
+  if (int error = OpenEntry(directory, name, kReadWrite, 0, FILE_NON_DIRECTORY_FILE, opened)) {
+    return error;
+  }
+  CloseHandle(opened);
+  return 0;
+}
+
+// The share modes of the open are the locks on Windows: there is nothing more to take.
+int WindowsPlatform::Flock(int, bool) { return 0; }
+
+int WindowsPlatform::RecordLock(int, RecordLockMode) { return 0; }
+
 int WindowsPlatform::ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                             std::size_t& moved) {
-  moved = 0;
-  while (moved < buffer.size()) {
-    OVERLAPPED position = PositionAt(offset, moved);
-    DWORD got = 0;
-    if (!ReadFile(Native(handle), buffer.data() + moved, OneCall(buffer.size() - moved), &got,
-                  &position)) {
-      DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      return static_cast<int>(error);
-    }
-    if (got == 0) break;
-    moved += got;
-  }
-  return 0;
+  return TransferWhole(
+      buffer, offset, moved, [this, handle](auto part, std::int64_t at, std::size_t& got) {
+        OVERLAPPED position = PositionAt(at);
+        DWORD read = 0;
+        if (!ReadFile(Native(handle), part.data(), OneCall(part.size()), &read, &position)) {
+          DWORD error = GetLastError();
+          return error == ERROR_HANDLE_EOF ? 0 : static_cast<int>(error);
+        }
+        got = read;
+        return 0;
+      });
 }
 
 int WindowsPlatform::ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
@@ -581,18 +579,16 @@ void WindowsPlatform::AdviseWillNeed(int, const std::string&, std::int64_t) {
 
 int WindowsPlatform::WriteAt(int handle, std::span<const std::uint8_t> bytes, std::int64_t offset,
                              std::size_t& moved) {
-  moved = 0;
-  while (moved < bytes.size()) {
-    OVERLAPPED position = PositionAt(offset, moved);
-    DWORD put = 0;
-    if (!WriteFile(Native(handle), bytes.data() + moved, OneCall(bytes.size() - moved), &put,
-                   &position)) {
-      return LastError();
-    }
-    if (put == 0) break;
-    moved += put;
-  }
-  return 0;
+  return TransferWhole(
+      bytes, offset, moved, [this, handle](auto part, std::int64_t at, std::size_t& got) {
+        OVERLAPPED position = PositionAt(at);
+        DWORD put = 0;
+        if (!WriteFile(Native(handle), part.data(), OneCall(part.size()), &put, &position)) {
+          return LastError();
+        }
+        got = put;
+        return 0;
+      });
 }
 
 int WindowsPlatform::FileStamp(int handle, DosStamp& stamp) {
@@ -755,14 +751,14 @@ class UserOnlyAccess {
 
 }  // namespace
 
-int WindowsPlatform::OpenJournalHandle(const std::string& host_path, bool to_undo, int& handle,
-                                       bool& created) {
+int WindowsPlatform::OpenJournalFile(const std::string& host_path, JournalUse use, int& handle,
+                                     bool& created, FileFacts& facts) {
   std::wstring path = WindowsPath(host_path);
   UserOnlyAccess user_only;
   // Sharing nothing is the journal's exclusive lock: a second run's open is a sharing violation.
   // A run may remove the journal it created and could not start.
   HANDLE opened =
-      to_undo
+      use == JournalUse::Undo
           ? CreateFileW(path.c_str(), FILE_GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                         FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
           : CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, 0,
@@ -776,32 +772,21 @@ int WindowsPlatform::OpenJournalHandle(const std::string& host_path, bool to_und
     }
     return static_cast<int>(error);
   }
-  // NTFS journals the new name itself; a directory's handle cannot be flushed without
-  // administrator rights.
-  created = !to_undo && GetLastError() != ERROR_ALREADY_EXISTS;
+  created = use == JournalUse::Append && GetLastError() != ERROR_ALREADY_EXISTS;
   OwnedHandle file(opened);
   BY_HANDLE_FILE_INFORMATION info = {};
   if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
-  // Windows refuses the write access itself; a host that maps the attribute onto permissions
-  // lets a privileged user past them.
-  if (!to_undo && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    return ERROR_ACCESS_DENIED;
-  }
+  facts = FactsOf(info);
   handle = Adopt(file.release());
   return 0;
 }
 
-int WindowsPlatform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
-  return OpenJournalHandle(host_path, false, handle, created);
-}
+// NTFS journals a new name itself; a directory's handle cannot be flushed without administrator
+// rights.
+int WindowsPlatform::FlushDirectoryOf(const std::string&) { return 0; }
 
-int WindowsPlatform::OpenJournalToUndo(const std::string& host_path, int& handle) {
-  bool created = false;
-  return OpenJournalHandle(host_path, true, handle, created);
-}
-
-int WindowsPlatform::RemoveJournal(const std::string&, int handle) {
+int WindowsPlatform::RemoveFile(const std::string&, int handle) {
   // Removed through its own handle, so no other file under the name can be hit.
   FILE_DISPOSITION_INFO remove = {};
   remove.DeleteFile = TRUE;
@@ -811,18 +796,22 @@ int WindowsPlatform::RemoveJournal(const std::string&, int handle) {
 }
 
 int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
-  while (!bytes.empty()) {
-    // An offset of all ones writes at the end of the file, wherever that is by then.
-    OVERLAPPED at_end = {};
-    at_end.Offset = 0xFFFFFFFF;
-    at_end.OffsetHigh = 0xFFFFFFFF;
-    DWORD put = 0;
-    if (!WriteFile(Native(handle), bytes.data(), OneCall(bytes.size()), &put, &at_end)) {
-      return LastError();
-    }
-    if (put == 0) return ERROR_HANDLE_DISK_FULL;
-    bytes.remove_prefix(put);
-  }
+  std::size_t moved = 0;
+  int error = TransferWhole(
+      std::span(bytes), 0, moved, [this, handle](auto part, std::int64_t, std::size_t& got) {
+        // An offset of all ones writes at the end of the file, wherever that is by then.
+        OVERLAPPED at_end = {};
+        at_end.Offset = 0xFFFFFFFF;
+        at_end.OffsetHigh = 0xFFFFFFFF;
+        DWORD put = 0;
+        if (!WriteFile(Native(handle), part.data(), OneCall(part.size()), &put, &at_end)) {
+          return LastError();
+        }
+        got = put;
+        return 0;
+      });
+  if (error != 0) return error;
+  if (moved < bytes.size()) return ERROR_HANDLE_DISK_FULL;
   return FlushFileBuffers(Native(handle)) ? 0 : LastError();
 }
 
@@ -848,6 +837,8 @@ std::optional<ErrorNumber> WindowsPlatform::ErrorNumberOf(int host_error, HostCa
 std::string WindowsPlatform::ErrorWords(int host_error) { return WindowsErrorWords(host_error); }
 
 HostErrorKind WindowsPlatform::KindOf(int host_error) { return WindowsErrorKind(host_error); }
+
+int WindowsPlatform::ErrorOfKind(HostErrorKind kind) { return WindowsErrorOfKind(kind); }
 
 LocalDate WindowsPlatform::Today() {
   SYSTEMTIME now = {};

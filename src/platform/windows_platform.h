@@ -41,10 +41,6 @@ class WindowsPlatform : public Platform {
  private:
   using NativeHandle = void*;
 
-  /// The journal's open for a run (created when absent) or for an undo (an existing one, read
-  /// only); both share nothing, which is the journal's lock.
-  int OpenJournalHandle(const std::string& host_path, bool to_undo, int& handle, bool& created);
-
   /// An open file or directory. A directory, held without delete sharing so that it cannot be
   /// renamed or removed while the run works in it, keeps the long name of each entry under the
   /// name its listing gave it.

@@ -76,10 +76,10 @@ class CountingPlatform : public PosixPlatform {
     error = 0;
     return working_directory_;
   }
-  int Open(int directory, const std::string& name, Access access, int& handle,
-           FileFacts& facts) override {
+  int OpenFile(int directory, const std::string& name, bool write, Sharing sharing, int& handle,
+               FileFacts& facts) override {
     allocations_at_open.push_back(g_allocations.load(std::memory_order_relaxed));
-    return PosixPlatform::Open(directory, name, access, handle, facts);
+    return PosixPlatform::OpenFile(directory, name, write, sharing, handle, facts);
   }
   int ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
                    std::size_t& moved, bool& waited) override {

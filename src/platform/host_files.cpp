@@ -1,0 +1,106 @@
+// The rules for files that are the same on every host, written once above the host's
+// primitives: which files may be opened for what, the locks an open holds, and the journal
+// file's opening, locking and removal.
+#include "platform/platform.h"
+
+namespace vestralo {
+
+int Platform::Refuse(int handle, int error) {
+  Close(handle);
+  return error;
+}
+
+int Platform::LockWhole(int handle, bool exclusive, RecordLockMode mode) {
+  int error;
+  while ((error = Flock(handle, exclusive)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+  }
+  if (error == 0 && mode == RecordLockMode::AskWrite) {
+    while ((error = RecordLock(handle, mode)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+    }
+    // A write lock needs write access: what was asked is whether one could be had, and the
+    // handle takes the shared one.
+    mode = RecordLockMode::Read;
+  }
+  if (error == 0) {
+    while ((error = RecordLock(handle, mode)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+    }
+  }
+  // No lock is refused for the access itself: a refusal means another holder.
+  if (error != 0 && KindOf(error) == HostErrorKind::AccessRefused) {
+    error = ErrorOfKind(HostErrorKind::Locked);
+  }
+  return error;
+}
+
+int Platform::Open(int directory, const std::string& name, Access access, int& handle,
+                   FileFacts& facts) {
+  // A dry run asks the host first, with no handle of its own in the way of the answer.
+  if (access == Access::DryReadWrite) {
+    if (int error = CouldWrite(directory, name)) return error;
+  }
+  int opened;
+  FileFacts found;
+  if (int error = OpenFile(directory, name, access == Access::ReadWrite,
+                           access == Access::ReadOnly ? Sharing::Reading : Sharing::Nothing, opened,
+                           found)) {
+    return error;
+  }
+  if (!found.regular || (access != Access::ReadOnly && found.read_only)) {
+    return Refuse(opened, ErrorOfKind(HostErrorKind::AccessRefused));
+  }
+  if (int error = LockWhole(opened, access != Access::ReadOnly,
+                            access == Access::ReadWrite      ? RecordLockMode::Write
+                            : access == Access::DryReadWrite ? RecordLockMode::AskWrite
+                                                             : RecordLockMode::Read)) {
+    return Refuse(opened, error);
+  }
+  handle = opened;
+  facts = found;
+  return 0;
+}
+
+int Platform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
+  int opened;
+  FileFacts facts;
+  if (int error = OpenJournalFile(host_path, JournalUse::Append, opened, created, facts)) {
+    return error;
+  }
+  int error = facts.read_only ? ErrorOfKind(HostErrorKind::AccessRefused) : 0;
+  if (error == 0) {
+    while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+    }
+  }
+  if (error == 0 && created) {
+    error = FlushDirectoryOf(host_path);
+    if (error != 0) RemoveJournal(host_path, opened);
+  }
+  if (error != 0) return Refuse(opened, error);
+  handle = opened;
+  return 0;
+}
+
+int Platform::OpenJournalToUndo(const std::string& host_path, int& handle) {
+  int opened;
+  bool created = false;
+  FileFacts facts;
+  if (int error = OpenJournalFile(host_path, JournalUse::Undo, opened, created, facts)) {
+    return error;
+  }
+  int error;
+  while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+  }
+  if (error != 0) return Refuse(opened, error);
+  handle = opened;
+  return 0;
+}
+
+int Platform::RemoveJournal(const std::string& host_path, int handle) {
+  FileFacts open_file;
+  FileFacts named;
+  if (int error = Facts(handle, open_file)) return error;
+  if (int error = FactsOfEntry(kWorkingDirectory, host_path, named)) return error;
+  if (!SameFile(open_file, named)) return ErrorOfKind(HostErrorKind::Missing);
+  return RemoveFile(host_path, handle);
+}
+
+}  // namespace vestralo
