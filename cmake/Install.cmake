@@ -1,6 +1,6 @@
-# Install rules: `cmake --install` puts the program, its manual page and its shell completions in
-# place. The page is installed as it is; a package build compresses it. Included at the end of the top
-# CMakeLists.txt, once the vestralo target exists.
+# Install rules: `cmake --install` puts the program, its manual page and its shell completions
+# in place. The page is installed as it is; a package build compresses it. Included at the end
+# of the top CMakeLists.txt, once the vestralo target exists.
 include(GNUInstallDirs)
 
 install(TARGETS vestralo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -51,8 +51,9 @@ NumberReading ReadBased(std::string_view text) {
   bool took_digit = i > digits_from;
   if (negative) value = ~value + 1;
   bool long_mark = i < text.size() && text[i] == '&';
-  if (!long_mark && (value >> 16) == 0)
+  if (!long_mark && (value >> 16) == 0) {
     return {static_cast<double>(static_cast<std::int16_t>(value)), took_digit};
+  }
   return {static_cast<double>(static_cast<std::int32_t>(value)), took_digit};
 }
 
