@@ -6,6 +6,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "support/case_name.h"
 
@@ -79,6 +80,17 @@ INSTANTIATE_TEST_SUITE_P(
         ShownCase{std::string(254, 'a') + "\x9B\x9B", kOutside,
                   std::string(254, 'a') + "\\x9B..."}),
     [](const auto& info) { return CaseName(info.index, info.param.text); });
+
+// Where the host reads the report's bytes in a code page of its own, typed bytes from 80h up show
+// as its characters, and a character of that table is shown as safely as outside text.
+TEST(ShownText, TypedTextTakesTheHostsCharactersFrom80hUp) {
+  std::vector<std::string> high(0x80, "?");
+  high[0x06] = "\xD0\x96";  // Cyrillic Zhe, as code page 866 has it at 86h
+  high[0x07] = "\x1B";       // a table that held a control
+  EXPECT_EQ(ShownText("\x86*.\x87\x01", kTyped, high), "\xD0\x96*.\\x1B\xE2\x98\xBA");
+  EXPECT_EQ(ShownText("\x86", kOutside, high), "\\x86");
+  EXPECT_EQ(ShownText(std::string(300, '\x86'), kTyped, high).size(), 255 * 2 + 3);
+}
 
 TEST(UserMessage, ShowsThePathAsOutsideTextAndKeepsControlsOutOfTheWords) {
   EXPECT_EQ(UserMessage({}, "unknown option '-x'"), "vestralo: unknown option '-x'\n");

@@ -42,7 +42,7 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
   std::optional<RefusedWord> refused = FirstRefusedWord(options.tail);
   if (refused && !AsksForHelp(CommandText(options.tail))) {
     std::string word(1, '\'');
-    word += ShownText(refused->word, TextOrigin::Typed);
+    word += ShownText(refused->word, TextOrigin::Typed, platform.HighScreenGlyphs());
     word += '\'';
     platform.WriteStderr(UserMessage(
         {}, refused->is_switch

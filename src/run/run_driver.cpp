@@ -66,7 +66,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   std::string pattern = SwitchValue(command, "/F=").value_or("*.fax");
   AgeFilter age_filter;
   if (std::optional<std::string> days = SwitchValue(command, "/D=")) {
-    std::string shown_days = "/D=" + ShownText(*days, TextOrigin::Typed);
+    std::string shown_days =
+        "/D=" + ShownText(*days, TextOrigin::Typed, run.FilesOrBreak().platform.HighScreenGlyphs());
     bool is_number = false;
     try {
       is_number = age_filter.SetAgeLimit(*days);

@@ -79,12 +79,13 @@ std::string ByteText(char byte) {
 
 void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_view pattern) {
   const DirectorySearch::Unlisted& unlisted = files.search.unlisted();
+  std::vector<std::string> glyphs = files.platform.HighScreenGlyphs();
   HostErrorKind kind =
       unlisted.error == 0 ? HostErrorKind::Other : files.platform.KindOf(unlisted.error);
   if (kind == HostErrorKind::Missing || kind == HostErrorKind::NotADirectory) {
     std::string why = "no such directory";
     if (std::optional<std::string_view> cut = CutComponent(files, pattern)) {
-      why += ", as " + ShownText(*cut, TextOrigin::Typed) +
+      why += ", as " + ShownText(*cut, TextOrigin::Typed, glyphs) +
              " is not an 8.3 name; to reach it, run vestralo -C DIR";
     }
     control.Tell(unlisted.host_path, why + "; no file was checked");
@@ -101,15 +102,15 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
   if (pattern.size() >= 2 && pattern[1] == ':' && name_at < 2) name_at = 2;
   std::string_view name_part = pattern.substr(name_at);
   // A pattern with no name part searches for every name.
-  std::string words =
-      "no file matches " + ShownText(pattern, TextOrigin::Typed) + (name_part.empty() ? "*.*" : "");
+  std::string words = "no file matches " + ShownText(pattern, TextOrigin::Typed, glyphs) +
+                      (name_part.empty() ? "*.*" : "");
   if (std::optional<std::string> directory = DirectoryBeginningName(files, name_part)) {
     std::string shown = ShownText(*directory, TextOrigin::Outside);
     words += "; " + shown +
              " is a directory here, so the shell probably took away a backslash: quote the "
              "pattern, as in '/F=" +
-             ShownText(pattern.substr(0, name_at), TextOrigin::Typed) + shown + "\\" +
-             ShownText(name_part.substr(directory->size()), TextOrigin::Typed) + "'";
+             ShownText(pattern.substr(0, name_at), TextOrigin::Typed, glyphs) + shown + "\\" +
+             ShownText(name_part.substr(directory->size()), TextOrigin::Typed, glyphs) + "'";
   }
   control.Tell(host_directory, words);
 }
@@ -127,7 +128,8 @@ std::string WhyThePatternIsBad(FileServices& files, std::string_view pattern) {
     }
     return false;
   };
-  std::string words = "the pattern " + ShownText(pattern, TextOrigin::Typed);
+  std::string words =
+      "the pattern " + ShownText(pattern, TextOrigin::Typed, files.platform.HighScreenGlyphs());
   if (!refused(pattern.size())) return words + " is too long once its directory is put before it";
   // A byte refused stays refused in every longer start of the pattern: the shortest start that
   // is refused ends with it.

@@ -69,12 +69,19 @@ std::size_t AppendEscaped(std::string& out, std::string_view text, std::size_t l
 
 }  // namespace
 
-std::string ShownText(std::string_view text, TextOrigin origin) {
+std::string ShownText(std::string_view text, TextOrigin origin,
+                      std::span<const std::string> high_glyphs) {
   std::string shown;
   std::size_t taken = 0;
   if (origin == TextOrigin::Typed) {
     for (; taken < text.size() && taken < kShownLimit; ++taken) {
-      shown += Cp437Glyph(static_cast<unsigned char>(text[taken]));
+      auto byte = static_cast<unsigned char>(text[taken]);
+      // A glyph of the host's code page is outside text too: it is shown safely all the same.
+      if (byte >= 0x80 && high_glyphs.size() == 0x80) {
+        AppendEscaped(shown, high_glyphs[byte - 0x80], std::string_view::npos);
+      } else {
+        shown += Cp437Glyph(byte);
+      }
     }
   } else {
     taken = AppendEscaped(shown, text, kShownLimit);

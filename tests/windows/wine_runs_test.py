@@ -583,6 +583,11 @@ class OemCodePage(WineRun):
                                     env=environment, capture_output=True, check=False)
         self.assertTrue(redirected.stdout.startswith(BANNER + lines(b" Checking \x86*.FAX")),
                         redirected.stdout)
+        # Standard error shows the typed text as the report does, in UTF-8.
+        unmatched = subprocess.run([*launch(EXE), "/F=\u0416*.ZZZ"], cwd=self.dir,
+                                   env=environment, capture_output=True, check=False)
+        self.assertEqual(unmatched.stderr, b"vestralo: " + host_form(self.dir)
+                         + ": no file matches \u0416*.ZZZ\n".encode())
 
 
 class ReadOnly(WineRun):
