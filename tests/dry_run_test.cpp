@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/journal_files.h"
 #include "support/program_process.h"
 #include "support/program_run.h"

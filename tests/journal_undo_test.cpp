@@ -19,6 +19,7 @@
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/journal_files.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
