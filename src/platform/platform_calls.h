@@ -127,16 +127,20 @@
   /* host error.                                                                             */ \
   CALL(int, OpenJournal, (const std::string& host_path, int& handle, bool& created),            \
        (host_path, handle, created))                                                            \
-  /* Opens an existing journal for reading only, with the links, blocking and lock of        */ \
-  /* `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or a host  */ \
-  /* error.                                                                                  */ \
+  /* Opens an existing journal for reading and appending, with the links, blocking and lock */ \
+  /* of `OpenJournal`: an undo holds it from start to end and records its own steps in it.   */ \
+  /* Returns 0 and the handle, or a host error.                                              */ \
   CALL(int, OpenJournalToUndo, (const std::string& host_path, int& handle), (host_path, handle))\
   /* Removes the journal that `OpenJournal` created and the run could not start, when the    */ \
   /* path still names the file open on the handle. Returns 0 or a host error.                */ \
   CALL(int, RemoveJournal, (const std::string& host_path, int handle), (host_path, handle))     \
-  /* Writes all the bytes at the end of the file and waits until its data is on the disk.    */ \
-  /* Returns 0 or a host error.                                                              */ \
+  /* Writes all the bytes at the end of the file and waits until its data is on the disk    */ \
+  /* (with no bytes, only waits for what was appended before). Returns 0 or a host error.    */ \
   CALL(int, AppendDurably, (int handle, std::string_view bytes), (handle, bytes))               \
+  /* Writes all the bytes at the end of the file at once, without waiting for the disk: a    */ \
+  /* kill after the call cannot lose them, a crash can. Returns 0 or a host error; a write   */ \
+  /* that failed part-way leaves the bytes written before the failure.                       */ \
+  CALL(int, Append, (int handle, std::string_view bytes), (handle, bytes))                      \
   /* Cuts the file back to the size. Returns 0 or a host error. */                              \
   CALL(int, Truncate, (int handle, std::int64_t size), (handle, size))                          \
   /* Sets the file's modification time, leaving its access time. Returns 0 or a host error. */  \

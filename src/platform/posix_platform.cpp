@@ -492,8 +492,8 @@ int PosixPlatform::OpenJournal(const std::string& host_path, int& handle, bool& 
 
 int PosixPlatform::OpenJournalToUndo(const std::string& host_path, int& handle) {
   int fd;
-  while ((fd = open(host_path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) <
-             0 &&
+  while ((fd = open(host_path.c_str(),
+                    O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0 &&
          errno == EINTR) {
   }
   if (fd < 0) return errno;
@@ -511,15 +511,20 @@ int PosixPlatform::RemoveJournal(const std::string& host_path, int handle) {
 }
 
 int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {
+  if (int error = Append(handle, bytes)) return error;
+  while (fdatasync(handle) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::Append(int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = write(handle, bytes.data(), bytes.size());
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return errno;
     if (put == 0) return ENOSPC;
     bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  while (fdatasync(handle) != 0) {
-    if (errno != EINTR) return errno;
   }
   return 0;
 }

@@ -738,8 +738,8 @@ int WindowsPlatform::OpenJournalHandle(const std::string& host_path, bool to_und
   // A run may remove the journal it created and could not start.
   HANDLE opened =
       to_undo
-          ? CreateFileW(path.c_str(), FILE_GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+          ? CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
           : CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, 0,
                         user_only.attributes(), OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
@@ -760,7 +760,7 @@ int WindowsPlatform::OpenJournalHandle(const std::string& host_path, bool to_und
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
   // Windows refuses the write access itself; a host that maps the attribute onto permissions
   // lets a privileged user past them.
-  if (!to_undo && (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     return ERROR_ACCESS_DENIED;
   }
   handle = Adopt(file.release());
@@ -786,6 +786,11 @@ int WindowsPlatform::RemoveJournal(const std::string&, int handle) {
 }
 
 int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
+  if (int error = Append(handle, bytes)) return error;
+  return FlushFileBuffers(Native(handle)) ? 0 : LastError();
+}
+
+int WindowsPlatform::Append(int handle, std::string_view bytes) {
   while (!bytes.empty()) {
     // An offset of all ones writes at the end of the file, wherever that is by then.
     OVERLAPPED at_end = {};
@@ -798,7 +803,7 @@ int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
     if (put == 0) return ERROR_HANDLE_DISK_FULL;
     bytes.remove_prefix(put);
   }
-  return FlushFileBuffers(Native(handle)) ? 0 : LastError();
+  return 0;
 }
 
 int WindowsPlatform::Truncate(int handle, std::int64_t size) {

@@ -237,6 +237,11 @@ int FaultPlatform::AppendDurably(int handle, std::string_view bytes) {
   return host_->AppendDurably(handle, bytes);
 }
 
+int FaultPlatform::Append(int handle, std::string_view bytes) {
+  if (const Fault* fault = Hit(Call::Append, "")) return fault->error;
+  return host_->Append(handle, bytes);
+}
+
 int FaultPlatform::Truncate(int handle, std::int64_t size) {
   if (const Fault* fault = Hit(Call::Truncate, "")) return fault->error;
   return host_->Truncate(handle, size);

@@ -107,6 +107,7 @@ class FaultPlatform : public Platform {
   int OpenJournalToUndo(const std::string& host_path, int& handle) override;
   int RemoveJournal(const std::string& host_path, int handle) override;
   int AppendDurably(int handle, std::string_view bytes) override;
+  int Append(int handle, std::string_view bytes) override;
   int Truncate(int handle, std::int64_t size) override;
   int SetModifyTime(int handle, std::int64_t seconds, std::int64_t nanos) override;
 
