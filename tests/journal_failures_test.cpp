@@ -132,6 +132,7 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     bool journal_exists;
     int exit_code;
     std::string says;
+    std::string host_words = {};  // of the failed write of a line
   };
   const std::string open = "posix/io/oc/open";
   const std::string write = "posix/io/rw/write";
@@ -144,9 +145,9 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
       {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
       {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
       {directory_sync, EIO, false, kJournalUnusable, "cannot be opened: Input/output error"},
-      {sync, ENOSPC, true, 61, "Disk full"},
-      {sync, EIO, true, 57, "Device I/O error"},
-      {sync, EROFS, true, 70, "Permission denied"},
+      {sync, ENOSPC, true, 61, "Disk full", "No space left on device"},
+      {sync, EIO, true, 57, "Device I/O error", "Input/output error"},
+      {sync, EROFS, true, 70, "Permission denied", "Read-only file system"},
   };
   LibfiuRun libfiu;
   for (const Case& c : cases) {
@@ -163,7 +164,9 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     EXPECT_EQ(run.exit_code, c.exit_code) << what;
     if (c.journal_exists) {
       EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + c.says + " (error " +
-                             std::to_string(c.exit_code) + ")\n")
+                             std::to_string(c.exit_code) +
+                             "): the journal could not be written whole (" + c.host_words +
+                             "); the run stopped before it touched the file\n")
           << what;
       EXPECT_TRUE(run.out.ends_with(Lines(
           {"2-D coded Fax, adopting", "Error # " + std::to_string(c.exit_code) + "  occured"})))
@@ -205,28 +208,51 @@ TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
-// The time after the last file's writes goes to the journal as the run ends; where that fails,
-// the run says so, and the undo sets the old time back as for a run stopped before it.
-TEST(JournalSeam, TheLastTimeThatCannotBeWrittenIsSaid) {
-  TempDir dir;
-  TempDir at;
-  const std::string plain(40, 'x');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  at.Write("j", std::string(kJournalHeader));
-  chmod((at / "j").c_str(), 0600);
-  FaultPlatform platform(dir.path());
-  platform.faults = {{Call::AppendDurably, 2, ENOSPC}};
-  RunOptions options;
-  options.journal = at / "j";
-  EXPECT_EQ(vestralo::RunProgram(platform, "", options), 0);
-  EXPECT_EQ(platform.err, "vestralo: " + (at / "j") +
-                              ": the time of the last adopted file could not be recorded (No "
-                              "space left on device); an undo will set its old time back\n");
-  EXPECT_EQ(at.Read("j").find("\nafter "), std::string::npos);
-  FaultPlatform undo_platform("/");
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), 0);
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+// The time after a file's writes is written at once and reaches the disk with the next line or
+// as the run ends. Where the write fails, the run stops there, and the undo puts the bytes back
+// but leaves the time; where only the last wait for the disk fails, the line is there and the
+// run says what a crash would cost.
+TEST(JournalSeam, TheTimeAfterTheWritesThatCannotBeWrittenIsSaid) {
+  struct Case {
+    Fault fault;
+    int exit_code;
+    std::string err;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {{Call::Append, 1, ENOSPC},
+       61,
+       "Disk full (error 61): the journal could not be written whole (No space left on device); "
+       "the run stopped, and an undo will leave the time of the last file it adopted",
+       false},
+      {{Call::AppendDurably, 2, ENOSPC},
+       0,
+       "the time of the last adopted file may not be on the disk (No space left on device); "
+       "after a crash an undo would leave that time",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string what(CallName(c.fault.call));
+    TempDir dir;
+    TempDir at;
+    const std::string plain(40, 'x');
+    WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    at.Write("j", std::string(kJournalHeader));
+    chmod((at / "j").c_str(), 0600);
+    FaultPlatform platform(dir.path());
+    platform.faults = {c.fault};
+    RunOptions options;
+    options.journal = at / "j";
+    EXPECT_EQ(vestralo::RunProgram(platform, "", options), c.exit_code) << what;
+    EXPECT_EQ(platform.err, "vestralo: " + (at / "j") + ": " + c.err + "\n") << what;
+    EXPECT_EQ(at.Read("j").find("\nafter ") != std::string::npos, c.recorded) << what;
+    FaultPlatform undo_platform("/");
+    EXPECT_EQ(RunUndo(undo_platform, at / "j", false), c.recorded ? 0 : 1) << what;
+    Held undone = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(undone.bytes, plain) << what;
+    EXPECT_EQ(undone == before["A.FAX"], c.recorded) << what;
+  }
 }
 
 // 100 000 lines are read in one read and each file is opened once for its line.

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -96,7 +97,8 @@ TEST(UndoJournal, AJournalWithNothingToUndo) {
       {"its first line", std::string(kJournalHeader), ""},
       {"the first line of the first version", std::string(kJournalHeaderFirst), ""},
       {"a first line cut short", std::string(kJournalHeader) + "adopt dev=1 in",
-       "line 2 was cut short by a run that was stopped and is ignored"},
+       "line 2 was cut short, by a run that was stopped or a journal that could not be "
+       "written whole, and is ignored"},
   };
   for (const Case& c : cases) {
     TempDir at;
@@ -181,7 +183,9 @@ TEST(UndoJournal, ALineNoAdoptionCanHaveWrittenIsNotObeyed) {
     JournalEntry entry = EntryOfFile(dir / "A.FAX", c.recorded);
     entry.size = c.size;
     entry.mtime = {1400000000, 0};
-    WriteJournal(dir / "j", kJournalHeader, {LineOf(entry)});
+    // The time that the run's writes gave the file, as the run records it.
+    AfterWrites after{entry.device, entry.inode, {1500000000, 7}};
+    WriteJournal(dir / "j", kJournalHeader, {LineOf(entry), LineOf(after)});
     std::map<std::string, Held> before = HeldFiles(dir.path());
     ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
     if (c.obeyed) {
@@ -256,9 +260,11 @@ TEST(UndoJournal, AJournalNotTheUsersAloneIsRefused) {
       {"owned by nobody", 65534, 0600,
        "the journal belongs to nobody, not to the user who runs this undo; nothing was touched"},
       {"group-writable", 0, 0620,
-       "the journal may be written by others than its owner root; nothing was touched"},
+       "the journal may be written by others than its owner root; chmod go-w JOURNAL makes it "
+       "the owner's alone; nothing was touched"},
       {"writable by others", 0, 0602,
-       "the journal may be written by others than its owner root; nothing was touched"},
+       "the journal may be written by others than its owner root; chmod go-w JOURNAL makes it "
+       "the owner's alone; nothing was touched"},
   };
   for (const Case& c : cases) {
     for (bool dry_run : {false, true}) {
@@ -274,7 +280,11 @@ TEST(UndoJournal, AJournalNotTheUsersAloneIsRefused) {
       if (dry_run) words.insert(words.begin(), "-n");
       ProgramResult undo = RunProgram(words, "/");
       EXPECT_EQ(undo.out, "") << c.what;
-      EXPECT_EQ(undo.err, Said(at / "j", c.says)) << c.what;
+      std::string says = c.says;
+      if (std::size_t at_path = says.find("JOURNAL"); at_path != std::string::npos) {
+        says.replace(at_path, 7, at / "j");
+      }
+      EXPECT_EQ(undo.err, Said(at / "j", says)) << c.what;
       EXPECT_EQ(undo.exit_code, 3) << c.what;
       EXPECT_TRUE(HeldFiles(dir.path()) == adopted) << c.what;
       EXPECT_EQ(at.Snapshot(), journal) << c.what;
@@ -322,9 +332,8 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
 }
 
 // "Already undone" takes both the old time and the old bytes: a file given its old time back
-// by hand still holds the run's bytes, and one whose old bytes came back without its time (an
-// undo stopped between the two, in a journal without the time after the writes) still needs
-// its time.
+// by hand still holds the run's bytes, and one whose old bytes came back with the time the run
+// left still needs its old time.
 TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
   TempDir dir;
   TempDir at;
@@ -333,10 +342,12 @@ TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
   WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
   std::map<std::string, Held> before = HeldFiles(dir.path());
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  MakeFirstVersion(at / "j");
   SetTime(dir / "A.FAX", before["A.FAX"].mtime);
+  struct stat run_left = {};
+  stat((dir / "B.FAX").c_str(), &run_left);
   std::fstream(dir / "B.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(12)
       << plain.substr(12, 4);
+  SetTime(dir / "B.FAX", run_left.st_mtim);
 
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
   EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "B.FAX"), "restored: " + (dir / "A.FAX")}) +
@@ -345,20 +356,46 @@ TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
-// Journals of the first version hold no time after the writes: they undo as if every run had
-// been stopped before recording it, old times included.
-TEST(UndoJournal, AJournalOfTheFirstVersionStillUndoes) {
-  TempDir dir;
-  TempDir at;
-  std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  MakeFirstVersion(at / "j");
-  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
-  EXPECT_TRUE(undo.out.ends_with(Summary(static_cast<int>(adopted.size()), 0, 0)));
-  EXPECT_EQ(undo.err, "");
-  EXPECT_EQ(undo.exit_code, 0);
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+// Older journals still undo, and get no line of the undo's: the second version's as exactly as
+// this one's, the first version's, which holds no time after the writes, with every file's
+// bytes back and its time left, since nothing tells the run's time from a later edit's.
+TEST(UndoJournal, JournalsOfEarlierVersionsStillUndo) {
+  for (std::string_view header : {kJournalHeaderSecond, kJournalHeaderFirst}) {
+    TempDir dir;
+    TempDir at;
+    std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+    std::string bytes = ReadAll(at / "j");
+    if (header == kJournalHeaderFirst) {
+      MakeFirstVersion(at / "j");
+    } else {
+      WriteJournal(at / "j", header, {bytes.substr(kJournalHeader.size())});
+    }
+    std::string journal = ReadAll(at / "j");
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_TRUE(undo.out.ends_with(Summary(static_cast<int>(adopted.size()), 0, 0))) << header;
+    EXPECT_EQ(ReadAll(at / "j"), journal) << header;
+    std::map<std::string, Held> after = HeldFiles(dir.path());
+    if (header == kJournalHeaderSecond) {
+      EXPECT_EQ(undo.err, "") << header;
+      EXPECT_EQ(undo.exit_code, 0) << header;
+      EXPECT_TRUE(after == before) << header;
+      continue;
+    }
+    for (const std::string& name : adopted) {
+      EXPECT_NE(undo.err.find(Said(dir / name,
+                                   "restored, time left (the journal holds no time "
+                                   "of the run's writes)")),
+                std::string::npos)
+          << name;
+      EXPECT_EQ(after[name].bytes, before[name].bytes) << name;
+      EXPECT_FALSE(SameTime(after[name].mtime, before[name].mtime)) << name;
+    }
+    EXPECT_EQ(std::count(undo.err.begin(), undo.err.end(), '\n'),
+              static_cast<std::ptrdiff_t>(adopted.size()));
+    EXPECT_EQ(undo.exit_code, 1);
+  }
 }
 
 // A later run over a directory that holds an earlier run's journal passes it over as no fax,
@@ -425,16 +462,14 @@ TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
 }
 
 // The put-back fails at a chosen call: what the user is told, the exit code, and what the file
-// holds then; a second undo finishes what the first began.
+// holds then; a second undo finishes exactly what the first began, old time included.
 TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
   struct Case {
     std::string what;
     std::string bytes;  // the file before the run
     Fault fault;
-    std::string outcome;        // the file's line on standard output, before ": PATH"
-    std::string held;           // the file's bytes after the undo
-    std::string again_outcome;  // the second undo's line: a file that the first one wrote
-                                // to has a time that is not the run's any more
+    std::string outcome;  // the file's line on standard output, before ": PATH"
+    std::string held;     // the file's bytes after the undo
   };
   const std::string plain(3000, 'p');
   const std::string short13(13, 's');
@@ -447,26 +482,22 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
        plain,
        {Call::WriteAt, 1, EIO},
        "left alone (cannot be put back: Input/output error)",
-       Adopted(plain),
-       "restored"},
+       Adopted(plain)},
       {"the second write",
        plain,
        {Call::WriteAt, 2, EIO},
        "partly restored (Input/output error); undo again to finish",
-       plain_16_back,
-       "restored, time left (the file changed after the run)"},
+       plain_16_back},
       {"the cut back to the old size",
        short13,
        {Call::Truncate, 1, EFBIG},
        "partly restored (File too large); undo again to finish",
-       short13_13_back,
-       "restored, time left (the file changed after the run)"},
+       short13_13_back},
       {"the old time",
        plain,
        {Call::SetModifyTime, 1, EPERM},
        "restored, time not set back (Operation not permitted)",
-       plain,
-       "restored, time left (the file changed after the run)"},
+       plain},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -488,12 +519,11 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
     EXPECT_EQ(held.bytes, c.held) << c.what;
     EXPECT_FALSE(SameTime(held.mtime, before.mtime)) << c.what;
 
+    // The journal holds the time of the first undo's writes: the second one finishes exactly.
     FaultPlatform again("/");
-    int code = RunUndo(again, at / "j", false);
-    EXPECT_EQ(again.out, Lines({c.again_outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0))
-        << c.what;
-    EXPECT_EQ(code, c.again_outcome == "restored" ? 0 : 1) << c.what;
-    EXPECT_EQ(dir.Read("A.FAX"), c.bytes) << c.what;
+    EXPECT_EQ(RunUndo(again, at / "j", false), 0) << c.what;
+    EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
   }
 }
 
@@ -508,7 +538,8 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   };
   EXPECT_EQ(RunUndo(platform, at / "j", false), 14);
   EXPECT_EQ(platform.err,
-            Said(at / "j", "no memory left; the undo stopped, run it again to finish"));
+            Said(at / "j",
+                 "no memory left; the undo stopped, no file was put back; run it again to finish"));
   EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
   // The journal is let go with the undo.
   FaultPlatform after("/");
