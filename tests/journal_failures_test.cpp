@@ -16,8 +16,10 @@
 #include "run/run_driver.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
+#include "support/fax_files.h"
 #include "support/journal_files.h"
 #include "support/libfiu_run.h"
+#include "support/program_process.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -109,6 +111,109 @@ TEST(JournalFailures, AJournalInUseIsRefused) {
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << words[0];
   }
   close(held);
+}
+
+// A run applies its undo's trust rule before it writes a byte to the journal: another user's
+// journal that all may write (its first line planted there), one its group may write, and a
+// hard link planted at the journal's path to a file of the user's own (as another user can
+// plant one to root's file where the kernel lets anyone link) keep every byte they held.
+TEST(JournalFailures, ARunWritesNoJournalThatItsUndoWouldRefuse) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+  struct Case {
+    std::string what;
+    std::string says;  // JOURNAL stands for the journal's path
+    std::function<void(const TempDir&)> plant;
+  };
+  const Case cases[] = {
+      {"another user's, writable by all",
+       "the journal belongs to nobody, not to the user who runs vestralo",
+       [](const TempDir& at) {
+         at.Write("j", std::string(kJournalHeader));
+         ASSERT_EQ(chown((at / "j").c_str(), 65534, 65534), 0);
+         chmod((at / "j").c_str(), 0666);
+       }},
+      {"group-writable",
+       "the journal may be written by others than its owner root; chmod go-w JOURNAL makes it "
+       "the owner's alone",
+       [](const TempDir& at) {
+         at.Write("j", std::string(kJournalHeader));
+         chmod((at / "j").c_str(), 0620);
+       }},
+      {"a hard link to an empty file of root's",
+       "the journal has more than one name (a hard link); copy it to give it one name",
+       [](const TempDir& at) {
+         at.Write("passwd", "");
+         chmod((at / "passwd").c_str(), 0600);
+         ASSERT_EQ(link((at / "passwd").c_str(), (at / "j").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    c.plant(at);
+    std::map<std::string, std::string> planted = at.Snapshot();
+    std::string says = c.says;
+    if (std::size_t path = says.find("JOURNAL"); path != std::string::npos) {
+      says.replace(path, 7, at / "j");
+    }
+    ProgramResult run = RunProgram({"--journal", at / "j"}, dir.path());
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + says + "; no file was touched\n")
+        << c.what;
+    EXPECT_EQ(run.exit_code, kJournalUnusable) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
+    EXPECT_EQ(at.Snapshot(), planted) << c.what;
+    // Its undo refuses it alike.
+    if (std::size_t who = says.find("runs vestralo"); who != std::string::npos) {
+      says.replace(who, 13, "runs this undo");
+    }
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_EQ(undo.err, "vestralo: " + (at / "j") + ": " + says + "; nothing was touched\n")
+        << c.what;
+    EXPECT_EQ(undo.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(at.Snapshot(), planted) << c.what;
+  }
+}
+
+// A line cut by the file size limit (SIGXFSZ ignored, so the write stops short): the run says
+// at that moment that the journal could not be written whole and ends before the file of that
+// line; the undo names the cut line as one of either cause and puts back the file before.
+TEST(JournalFailures, ALineCutByTheFileSizeLimitIsSaidAtOnce) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(3000, 'p');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  // A first run with the same names shows where B.FAX's line lies.
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  std::string whole = at.Read("j");
+  std::size_t b_line = whole.find("\nadopt ", whole.find("\nafter ")) + 1;
+  std::filesystem::remove(at / "j");
+  for (const auto& [name, held] : before) {
+    WriteWithTime(dir / name, held.bytes, held.mtime.tv_sec, held.mtime.tv_nsec);
+  }
+
+  ProcessSetup setup;
+  setup.file_size_limit = b_line + 20;
+  ProgramProcess process({"--journal", at / "j"}, dir.path(), setup);
+  ProgramResult run = process.Wait();
+  EXPECT_EQ(run.err, "vestralo: " + (at / "j") +
+                         ": Disk full (error 61): the journal could not be written whole (File "
+                         "too large); the run stopped before it touched the file\n");
+  EXPECT_EQ(run.exit_code, 61);
+  EXPECT_EQ(at.Read("j").size(), b_line + 20);
+  EXPECT_TRUE(HeldFiles(dir.path())["B.FAX"] == before["B.FAX"]);
+  EXPECT_EQ(dir.Read("A.FAX"), Adopted(plain));
+
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(undo.err, "vestralo: " + (at / "j") +
+                          ": line 4 was cut short, by a run that was stopped or a journal that "
+                          "could not be written whole, and is ignored\n");
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
 class JournalLibfiu : public testing::Test {

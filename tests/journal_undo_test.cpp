@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 
 #include "fax/journal_line.h"
@@ -444,6 +445,178 @@ TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
   ProgramResult undo = process.Wait();
   EXPECT_EQ(undo.exit_code, 0);
   EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
+}
+
+// The way back that a kill breaks, made for real: the run is held by ptrace at a chosen system
+// call and killed there. Killed once A.FAX's time line is out (held as it opens the next
+// file), with A.FAX edited afterwards: the edit's time stays, so that a backup that compares
+// times still sees it. Killed in the moment between A.FAX's writes and that line: the journal
+// holds no time of the run's writes, so the time stays too, and neither undo says "restored"
+// alone or exits 0.
+TEST(UndoJournal, AKilledRunNeverLetsTheUndoHideALaterEdit) {
+  struct Case {
+    std::string what;
+    std::function<bool(pid_t, const SystemCall&)> moment;
+    bool edited;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"once the time line is out",
+       [](pid_t pid, const SystemCall& call) {
+         return call.number == SYS_openat && MemoryText(pid, call.arguments[1]) == "B.FAX";
+       },
+       true, "restored, time left (the file changed after the run)"},
+      {"between the writes and the time line",
+       [](pid_t pid, const SystemCall& call) {
+         return call.number == SYS_write &&
+                MemoryText(pid, call.arguments[1]).starts_with("after ");
+       },
+       false, "restored, time left (the journal holds no time of the run's writes)"},
+  };
+  const std::string plain(3000, 'p');
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteWithTime(dir / "A.FAX", plain, 1577836800, 0);
+    WriteWithTime(dir / "B.FAX", plain, 1577836801, 0);
+    ProcessSetup setup;
+    setup.traced = true;
+    ProgramProcess process({"--journal", at / "j"}, dir.path(), setup);
+    pid_t pid = process.child().pid();
+    bool reached = false;
+    ASSERT_TRUE(process.child().HoldAt([&](const SystemCall& call) {
+      reached = !StartsTheEnd(call) && c.moment(pid, call);
+      return reached || StartsTheEnd(call);
+    }));
+    ASSERT_TRUE(reached) << c.what;
+    process.Signal(SIGKILL);
+    ASSERT_EQ(process.Wait().exit_code, 128 + SIGKILL) << c.what;
+    std::string edited = plain;
+    if (c.edited) {
+      std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
+      SetTime(dir / "A.FAX", {1600000000, 0});
+      edited[99] = 'E';
+    }
+
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_EQ(undo.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_EQ(undo.err, Said(dir / "A.FAX", c.outcome)) << c.what;
+    EXPECT_EQ(undo.exit_code, 1) << c.what;
+    Held undone = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(undone.bytes, edited) << c.what;
+    EXPECT_FALSE(SameTime(undone.mtime, {1577836800, 0})) << c.what;
+    EXPECT_EQ(dir.Read("B.FAX"), plain) << c.what;
+  }
+}
+
+// An undo killed part-way, for real: held by ptrace as it sets the old time (its writes and
+// their time line are out), a second undo finishes exactly; held as it writes the time line,
+// the second undo puts the bytes back but leaves the time, and says why.
+TEST(UndoJournal, AnUndoKilledPartWayIsFinishedByTheNext) {
+  struct Case {
+    std::string what;
+    std::function<bool(pid_t, const SystemCall&)> moment;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"as it sets the old time",
+       [](pid_t, const SystemCall& call) { return call.number == SYS_utimensat; }, "restored"},
+      {"between its writes and its time line",
+       [](pid_t pid, const SystemCall& call) {
+         return call.number == SYS_write &&
+                MemoryText(pid, call.arguments[1]).starts_with("undone ");
+       },
+       "restored, time left (an undo stopped before it recorded the time of its writes)"},
+  };
+  const std::string plain(3000, 'p');
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+    Held before = HeldFiles(dir.path())["A.FAX"];
+    ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0) << c.what;
+    PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
+    ProcessSetup setup;
+    setup.traced = true;
+    ProgramProcess process({"--undo", at / "j"}, "/", setup);
+    pid_t pid = process.child().pid();
+    bool reached = false;
+    ASSERT_TRUE(process.child().HoldAt([&](const SystemCall& call) {
+      reached = !StartsTheEnd(call) && c.moment(pid, call);
+      return reached || StartsTheEnd(call);
+    }));
+    ASSERT_TRUE(reached) << c.what;
+    process.Signal(SIGKILL);
+    ASSERT_EQ(process.Wait().exit_code, 128 + SIGKILL) << c.what;
+    EXPECT_EQ(dir.Read("A.FAX"), plain) << c.what;
+
+    bool exact = c.outcome == "restored";
+    ProgramResult again = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_EQ(again.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_EQ(again.err, exact ? "" : Said(dir / "A.FAX", c.outcome)) << c.what;
+    EXPECT_EQ(again.exit_code, exact ? 0 : 1) << c.what;
+    Held held = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(held.bytes, plain) << c.what;
+    EXPECT_EQ(held == before, exact) << c.what;
+  }
+}
+
+// Paths that no adoption records, in lines that name the real file by its identity and carry
+// the time that the run left, so that an undo obeying them would write: a path with "." or
+// ".." in it or a doubled separator is not obeyed, and one of the other kind of host is named
+// as that, not as damage.
+TEST(UndoJournal, OnlyAPlainPathOfThisHostIsObeyed) {
+  TempDir dir;
+  std::string base = dir.path().substr(dir.path().rfind('/') + 1);
+  const std::string not_plain = "names its file by a path that is not plain and was not obeyed";
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.path() + "/../" + base + "/A.FAX", not_plain},
+      {dir.path() + "/./A.FAX", not_plain},
+      {"/" + dir.path() + "/A.FAX", not_plain},
+      {dir.path() + "//A.FAX", not_plain},
+      {"C:/FAX/A.FAX", "is from another kind of host and was not obeyed"},
+      {"//server/fax/A.FAX", not_plain},
+  };
+  const std::string foreign = "is from another kind of host and was not obeyed";
+  const std::string bytes(40, 'x');
+  for (const auto& [path, says] : cases) {
+    WriteWithTime(dir / "A.FAX", Adopted(bytes), 1500000000, 7);
+    JournalEntry entry = EntryOfFile(dir / "A.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}});
+    entry.mtime = {1400000000, 0};
+    entry.host_path = path;
+    WriteJournal(dir / "j", kJournalHeader,
+                 {LineOf(entry), LineOf(AfterWrites{entry.device, entry.inode, {1500000000, 7}})});
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
+    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << path;
+    std::string err = Said(dir / "j", "line 2 " + says);
+    // The time line of a file of the other kind of host is that host's too.
+    if (says == foreign) err += Said(dir / "j", "line 3 " + says);
+    EXPECT_EQ(undo.err, err) << path;
+    EXPECT_EQ(undo.exit_code, 1) << path;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << path;
+  }
+}
+
+// A journal with a file's lines and then 256 MiB of zeros, as a crash can leave one (a sparse
+// file): the zeros are damage, not a line cut short; the file is put back, and the undo's
+// memory does not grow with the journal's bytes.
+TEST(UndoJournal, ZerosAreDamageAndTheJournalIsReadLineByLine) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(3000, 'p');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  constexpr std::uintmax_t kZeros = std::uintmax_t{256} << 20;
+  std::filesystem::resize_file(at / "j", std::filesystem::file_size(at / "j") + kZeros);
+  ProgramProcess process({"--undo", at / "j"}, "/");
+  ProgramResult undo = process.Wait();
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.err, Said(at / "j", "line 4 is damaged and was not obeyed"));
+  EXPECT_EQ(undo.exit_code, 1);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+  EXPECT_LT(process.peak_rss_kib(), 128 * 1024);
 }
 
 TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {

@@ -57,7 +57,7 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
     return std::nullopt;
   }
   // Nothing is written into a journal that its undo would refuse, nor into another's file.
-  problem = JournalTrustProblem(platform, handle, facts, path, "this run");
+  problem = JournalTrustProblem(platform, handle, facts, path, "vestralo");
   if (problem.empty() && facts.size != 0) problem = Continue(platform, handle, facts.size);
   if (problem.empty() && facts.size == 0) {
     if (int error = platform.AppendDurably(handle, kJournalHeader)) {

@@ -13,7 +13,7 @@ std::string JournalOpenProblem(Platform& platform, int error);
 
 /// Undo may run with more rights than the journal's writer, so a journal is used only where
 /// nobody but its user can have written it: a regular file with one name, owned by the user
-/// who runs the program (`who`: "this run", "this undo"), that its group and others may not
+/// who runs the program (`who`: "vestralo", "this undo"), that its group and others may not
 /// write. The words of what it breaks, empty when it breaks nothing; the handle's facts decide,
 /// never the path, which another user may have pointed elsewhere since the open.
 std::string JournalTrustProblem(Platform& platform, int handle, const FileFacts& facts,

@@ -67,6 +67,7 @@ class LineFiler {
                  std::int64_t offset) {
     if (IsOtherHostsPath(entry.host_path)) {
       contents_.foreign_lines.push_back(number);
+      foreign_ = number;
     } else if (!IsWholeHostPath(entry.host_path)) {
       contents_.damaged_lines.push_back(number);
     } else {
@@ -79,8 +80,11 @@ class LineFiler {
 
   void TakeAfter(const AfterWrites& after, std::uint64_t number) {
     JournalRecord* last = contents_.records.empty() ? nullptr : &contents_.records.back();
-    if (with_after_ && last != nullptr && last->line + 1 == number &&
-        last->gap == TimeGap::NotRecorded && device_ == after.device && inode_ == after.inode) {
+    if (foreign_ != 0 && foreign_ + 1 == number) {
+      contents_.foreign_lines.push_back(number);
+    } else if (with_after_ && last != nullptr && last->line + 1 == number &&
+               last->gap == TimeGap::NotRecorded && device_ == after.device &&
+               inode_ == after.inode) {
       last->gap = TimeGap::None;
       last->own_time = after.mtime;
     } else {
@@ -123,6 +127,7 @@ class LineFiler {
   bool with_undo_ = false;
   std::uint64_t device_ = 0;  // the identity of the last record's file
   std::uint64_t inode_ = 0;
+  std::uint64_t foreign_ = 0;  // the last "adopt" line of the other kind of host, or 0
   std::uint64_t started_ = 0;  // the "undo" line waiting for its "undone" line, or 0
   std::size_t started_record_ = 0;
   bool trusted_ = false;

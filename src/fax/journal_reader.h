@@ -43,7 +43,7 @@ struct JournalContents {
                                              // that are no line at all (zeros, a sparse file)
   std::vector<std::uint64_t> stray_lines;    // "after", "undo" or "undone" lines that follow
                                              // no line of their file
-  std::vector<std::uint64_t> foreign_lines;  // lines with a path of the other kind of host
+  std::vector<std::uint64_t> foreign_lines;  // lines of the other kind of host's files
   bool current_version = false;  // the undo records its steps (older journals stay as they are)
 };
 

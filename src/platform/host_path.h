@@ -15,8 +15,8 @@ bool IsWholeHostPath(std::string_view path);
 /// after its root, names that are neither empty (a doubled or a last separator), "." nor "..",
 /// and on Windows hold no "\", which the host takes as a separator.
 bool IsPlainHostPath(std::string_view path);
-/// Whether the path is no plain path here but a whole one on the other kind of host: the path
-/// of a journal line written there.
+/// Whether the path is not whole here but whole on the other kind of host: the path of a
+/// journal line written there.
 bool IsOtherHostsPath(std::string_view path);
 
 /// The length of the root that a whole path begins with in each kind of host's form ("/";

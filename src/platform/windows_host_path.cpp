@@ -10,7 +10,7 @@ bool IsPlainHostPath(std::string_view path) {
 }
 
 bool IsOtherHostsPath(std::string_view path) {
-  return !IsPlainHostPath(path) && PosixRootLength(path) != 0;
+  return !IsWholeHostPath(path) && PosixRootLength(path) != 0;
 }
 
 }  // namespace vestralo
