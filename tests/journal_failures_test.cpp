@@ -154,10 +154,7 @@ TEST(JournalFailures, ARunWritesNoJournalThatItsUndoWouldRefuse) {
     std::map<std::string, Held> before = HeldFiles(dir.path());
     c.plant(at);
     std::map<std::string, std::string> planted = at.Snapshot();
-    std::string says = c.says;
-    if (std::size_t path = says.find("JOURNAL"); path != std::string::npos) {
-      says.replace(path, 7, at / "j");
-    }
+    std::string says = WithJournalPath(c.says, at / "j");
     ProgramResult run = RunProgram({"--journal", at / "j"}, dir.path());
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + says + "; no file was touched\n")

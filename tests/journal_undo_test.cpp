@@ -85,6 +85,29 @@ void PinTheTimeAfterTheRun(const std::string& journal, const std::string& path) 
   WriteJournal(journal, "", {bytes});
 }
 
+// A moment of a traced program's run: a system call, judged with the program's memory at hand.
+using Moment = std::function<bool(pid_t, const SystemCall&)>;
+
+// Runs the program, holds it by ptrace at the first system call of the moment and kills it
+// there with SIGKILL.
+testing::AssertionResult KilledAt(const std::vector<std::string>& words,
+                                  const std::string& directory, const Moment& moment) {
+  ProcessSetup setup;
+  setup.traced = true;
+  ProgramProcess process(words, directory, setup);
+  pid_t pid = process.child().pid();
+  bool reached = false;
+  process.child().HoldAt([&](const SystemCall& call) {
+    reached = !StartsTheEnd(call) && moment(pid, call);
+    return reached || StartsTheEnd(call);
+  });
+  if (!reached) return testing::AssertionFailure() << "the program ended before the moment";
+  process.Signal(SIGKILL);
+  int code = process.Wait().exit_code;
+  if (code != 128 + SIGKILL) return testing::AssertionFailure() << "it ended with " << code;
+  return testing::AssertionSuccess();
+}
+
 TEST(UndoJournal, AJournalWithNothingToUndo) {
   struct Case {
     std::string what;
@@ -281,11 +304,7 @@ TEST(UndoJournal, AJournalNotTheUsersAloneIsRefused) {
       if (dry_run) words.insert(words.begin(), "-n");
       ProgramResult undo = RunProgram(words, "/");
       EXPECT_EQ(undo.out, "") << c.what;
-      std::string says = c.says;
-      if (std::size_t at_path = says.find("JOURNAL"); at_path != std::string::npos) {
-        says.replace(at_path, 7, at / "j");
-      }
-      EXPECT_EQ(undo.err, Said(at / "j", says)) << c.what;
+      EXPECT_EQ(undo.err, Said(at / "j", WithJournalPath(c.says, at / "j"))) << c.what;
       EXPECT_EQ(undo.exit_code, 3) << c.what;
       EXPECT_TRUE(HeldFiles(dir.path()) == adopted) << c.what;
       EXPECT_EQ(at.Snapshot(), journal) << c.what;
@@ -456,7 +475,7 @@ TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
 TEST(UndoJournal, AKilledRunNeverLetsTheUndoHideALaterEdit) {
   struct Case {
     std::string what;
-    std::function<bool(pid_t, const SystemCall&)> moment;
+    Moment moment;
     bool edited;
     std::string outcome;
   };
@@ -479,18 +498,7 @@ TEST(UndoJournal, AKilledRunNeverLetsTheUndoHideALaterEdit) {
     TempDir at;
     WriteWithTime(dir / "A.FAX", plain, 1577836800, 0);
     WriteWithTime(dir / "B.FAX", plain, 1577836801, 0);
-    ProcessSetup setup;
-    setup.traced = true;
-    ProgramProcess process({"--journal", at / "j"}, dir.path(), setup);
-    pid_t pid = process.child().pid();
-    bool reached = false;
-    ASSERT_TRUE(process.child().HoldAt([&](const SystemCall& call) {
-      reached = !StartsTheEnd(call) && c.moment(pid, call);
-      return reached || StartsTheEnd(call);
-    }));
-    ASSERT_TRUE(reached) << c.what;
-    process.Signal(SIGKILL);
-    ASSERT_EQ(process.Wait().exit_code, 128 + SIGKILL) << c.what;
+    ASSERT_TRUE(KilledAt({"--journal", at / "j"}, dir.path(), c.moment)) << c.what;
     std::string edited = plain;
     if (c.edited) {
       std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
@@ -515,7 +523,7 @@ TEST(UndoJournal, AKilledRunNeverLetsTheUndoHideALaterEdit) {
 TEST(UndoJournal, AnUndoKilledPartWayIsFinishedByTheNext) {
   struct Case {
     std::string what;
-    std::function<bool(pid_t, const SystemCall&)> moment;
+    Moment moment;
     std::string outcome;
   };
   const Case cases[] = {
@@ -536,18 +544,7 @@ TEST(UndoJournal, AnUndoKilledPartWayIsFinishedByTheNext) {
     Held before = HeldFiles(dir.path())["A.FAX"];
     ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0) << c.what;
     PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
-    ProcessSetup setup;
-    setup.traced = true;
-    ProgramProcess process({"--undo", at / "j"}, "/", setup);
-    pid_t pid = process.child().pid();
-    bool reached = false;
-    ASSERT_TRUE(process.child().HoldAt([&](const SystemCall& call) {
-      reached = !StartsTheEnd(call) && c.moment(pid, call);
-      return reached || StartsTheEnd(call);
-    }));
-    ASSERT_TRUE(reached) << c.what;
-    process.Signal(SIGKILL);
-    ASSERT_EQ(process.Wait().exit_code, 128 + SIGKILL) << c.what;
+    ASSERT_TRUE(KilledAt({"--undo", at / "j"}, "/", c.moment)) << c.what;
     EXPECT_EQ(dir.Read("A.FAX"), plain) << c.what;
 
     bool exact = c.outcome == "restored";

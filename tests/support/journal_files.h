@@ -46,6 +46,9 @@ std::string WithCheckSum(const std::string& body);
 /// The line of the entry or "after" record, newline included.
 std::string LineOf(const JournalLine& line);
 
+/// The words of a message with "JOURNAL" in them replaced by the journal's path.
+std::string WithJournalPath(std::string words, const std::string& journal);
+
 /// The journal's "adopt" lines, one for each adopted file, each without its newline.
 std::vector<std::string> JournalLines(const std::string& path);
 
