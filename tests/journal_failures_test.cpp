@@ -181,9 +181,7 @@ TEST(JournalFailures, ALineCutByTheFileSizeLimitIsSaidAtOnce) {
   TempDir dir;
   TempDir at;
   const std::string plain(3000, 'p');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::map<std::string, Held> before = WritePlainAAndB(dir.path());
   // A first run with the same names shows where B.FAX's line lies.
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
   std::string whole = at.Read("j");

@@ -319,9 +319,7 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
   TempDir dir;
   TempDir at;
   const std::string plain(3000, 'p');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::map<std::string, Held> before = WritePlainAAndB(dir.path());
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
   PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
   std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
@@ -358,9 +356,7 @@ TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
   TempDir dir;
   TempDir at;
   const std::string plain(3000, 'p');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::map<std::string, Held> before = WritePlainAAndB(dir.path());
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
   SetTime(dir / "A.FAX", before["A.FAX"].mtime);
   struct stat run_left = {};

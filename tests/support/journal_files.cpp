@@ -97,6 +97,13 @@ std::string LineOf(const JournalLine& line) {
   return text;
 }
 
+std::map<std::string, Held> WritePlainAAndB(const std::string& directory) {
+  const std::string plain(3000, 'p');
+  WriteWithTime(directory + "/A.FAX", plain, 1200000000, 5);
+  WriteWithTime(directory + "/B.FAX", plain, 1200000001, 6);
+  return HeldFiles(directory);
+}
+
 std::string WithJournalPath(std::string words, const std::string& journal) {
   constexpr std::string_view kJournal = "JOURNAL";
   if (std::size_t at = words.find(kJournal); at != std::string::npos) {
