@@ -612,6 +612,20 @@ TEST(UndoJournal, ZerosAreDamageAndTheJournalIsReadLineByLine) {
   EXPECT_LT(process.peak_rss_kib(), 128 * 1024);
 }
 
+// A path past 255 bytes is cut there in the undo's report, as on standard error.
+TEST(UndoJournal, ALongPathIsCutInTheReport) {
+  TempDir top;
+  TempDir at;
+  std::string deep = top / (std::string(200, 'd') + "/" + std::string(100, 'e'));
+  std::filesystem::create_directories(deep);
+  WriteWithTime(deep + "/A.FAX", std::string(3000, 'p'), 1200000000, 5);
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, deep).exit_code, 0);
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(undo.out,
+            Lines({"restored: " + (deep + "/A.FAX").substr(0, 255) + "..."}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.exit_code, 0);
+}
+
 TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
   TempDir dir;
   TempDir at;

@@ -131,8 +131,11 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
       continue;
     }
     UndoResult result = UndoEntry(platform, *entry, *record, steps, dry_run);
+    // The journal's own escaped form is plain ASCII; a long one is cut as on standard error.
     std::string path = EscapePath(entry->host_path);
-    console.PrintText(OutcomeText(platform, result, dry_run) + ": " + path, Ending::LineEnd);
+    console.PrintText(
+        OutcomeText(platform, result, dry_run) + ": " + ShownText(path, TextOrigin::Outside),
+        Ending::LineEnd);
     switch (result.outcome) {
       case UndoOutcome::Restored:
         ++progress.restored;
