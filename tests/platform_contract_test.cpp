@@ -426,9 +426,13 @@ TEST_F(PlatformContract, TheJournalIsAppendedHeldAloneAndPutBack) {
   EXPECT_FALSE(facts.writable_by_others);
   EXPECT_EQ(platform_.FlushDirectoryOf(path), 0);
   ASSERT_EQ(Close(journal), 0);
-  // Once closed, an undo opens it for reading, and it is there to append to again.
+  // Once closed, an undo opens it for reading and records its steps in it at once, appended
+  // without waiting for the disk; then a run appends to it again.
   ASSERT_EQ(platform_.OpenJournalToUndo(path, journal), 0);
   EXPECT_EQ(ReadAll(journal), "one\n");
+  ASSERT_EQ(platform_.Append(journal, "two\n"), 0);
+  EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
+  ASSERT_EQ(platform_.AppendDurably(journal, ""), 0);
   ASSERT_EQ(platform_.Close(journal), 0);
   ASSERT_EQ(platform_.OpenJournal(path, journal, created), 0);
   held_.push_back(journal);
@@ -457,7 +461,8 @@ TEST_F(PlatformContract, AJournalThatCouldNotBeStartedIsRemoved) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
-// What stands where the journal is named decides the refusal that the run reports.
+// What stands where the journal is named decides the refusal that the run reports; an undo
+// refuses a journal marked read-only as the run does, since it appends to it.
 TEST_F(PlatformContract, AJournalThatCannotBeWrittenIsRefused) {
   std::filesystem::create_directory(dir_ / "DIR");
   dir_.Write("LOCKED.TXT", "line\n");
@@ -473,6 +478,9 @@ TEST_F(PlatformContract, AJournalThatCannotBeWrittenIsRefused) {
     bool created = false;
     EXPECT_EQ(Kind(platform_.OpenJournal(dir_ / c.name, handle, created)), c.kind) << c.name;
   }
+  int undo = -1;
+  EXPECT_EQ(Kind(platform_.OpenJournalToUndo(dir_ / "LOCKED.TXT", undo)),
+            HostErrorKind::AccessRefused);
   EXPECT_EQ(dir_.Read("LOCKED.TXT"), "line\n");
 }
 

@@ -86,8 +86,11 @@ int Platform::OpenJournalToUndo(const std::string& host_path, int& handle) {
   if (int error = OpenJournalFile(host_path, JournalUse::Undo, opened, created, facts)) {
     return error;
   }
-  int error;
-  while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+  // An undo records its own steps in the journal: it is refused where a run would be.
+  int error = facts.read_only ? ErrorOfKind(HostErrorKind::AccessRefused) : 0;
+  if (error == 0) {
+    while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+    }
   }
   if (error != 0) return Refuse(opened, error);
   handle = opened;

@@ -133,9 +133,9 @@ class Platform {
   /// read-only is refused as `AccessRefused`. The caller checks that it is a regular file.
   /// Returns 0 and the handle, or a host error.
   int OpenJournal(const std::string& host_path, int& handle, bool& created);
-  /// Opens an existing journal for reading only, with the links, blocking and lock of
-  /// `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or a host
-  /// error.
+  /// Opens an existing journal for reading and appending, with the links, blocking, lock and
+  /// read-only refusal of `OpenJournal`: an undo holds it from start to end and records its own
+  /// steps in it. Returns 0 and the handle, or a host error.
   int OpenJournalToUndo(const std::string& host_path, int& handle);
   /// Removes the journal that `OpenJournal` created and the run could not start, when the path
   /// still names the file open on the handle. Returns 0 or a host error.
