@@ -586,7 +586,7 @@ TEST(CommandLine, WhyNothingWasCheckedIsSaidOnStandardError) {
 TEST(CommandLine, AReportThatCannotBeWrittenIsSaidOnceAtTheEnd) {
   TempDir dir;
   for (int i = 0; i < 3; ++i) dir.Write("F" + std::to_string(i) + ".FAX", kToAdopt);
-  ProgramSetup full;
+  LaunchOptions full;
   full.stdout_path = "/dev/full";
   ProgramResult on_full = RunProgram({}, dir.path(), full);
   EXPECT_EQ(on_full.exit_code, 0);
@@ -598,7 +598,7 @@ TEST(CommandLine, AReportThatCannotBeWrittenIsSaidOnceAtTheEnd) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   close(ends[0]);
-  ProgramSetup closed;
+  LaunchOptions closed;
   closed.stdout_fd = ends[1];
   ProgramResult on_closed = RunProgram({"/F=*.FAX"}, dir.path(), closed);
   close(ends[1]);

@@ -170,7 +170,7 @@ TEST_F(FaultMatrix, ReadsFromTheDiskAreMadeAgainAndReadOnInTheBinary) {
 TEST(FaultMatrixReal, FileSizeLimitIsADiskFullAndNotADeath) {
   TempDir dir;
   MakeFixture(dir);
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.file_size_limit = 12;
   ProgramProcess process({}, dir.path(), setup);
   ProgramResult result = process.Wait();

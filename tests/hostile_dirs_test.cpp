@@ -242,7 +242,7 @@ TEST(HostileDirs, DirectorySwappedWhileTheProgramIsHeldRedirectsNothing) {
     std::string what = open == 1 ? "at the sampling open" : "at the adoption open";
     DirectorySwap swap;
     EntryWatch watch(swap.elsewhere.path());
-    ProcessSetup setup;
+    LaunchOptions setup;
     setup.traced = true;
     ProgramProcess process({"/F=IN\\*.FAX"}, swap.dir.path(), setup);
     int opens = 0;
@@ -439,7 +439,7 @@ TEST(HostileDirs, HugeDirectoryIsListedInOrderWithLittleMemoryPerFile) {
   // Freed blocks that the address sanitizer holds back from reuse would count as the
   // program's own memory.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.environment = {"ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
                        ":quarantine_size_mb=0"};
   ProgramProcess small({}, small_dir.path(), setup);

@@ -93,7 +93,7 @@ using Moment = std::function<bool(pid_t, const SystemCall&)>;
 // there with SIGKILL.
 testing::AssertionResult KilledAt(const std::vector<std::string>& words,
                                   const std::string& directory, const Moment& moment) {
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process(words, directory, setup);
   pid_t pid = process.child().pid();
@@ -448,7 +448,7 @@ TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process({"--undo", at / "j"}, "/", setup);
   ASSERT_TRUE(process.child().HoldAt(
@@ -632,7 +632,7 @@ TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  ProgramSetup setup;
+  LaunchOptions setup;
   setup.stdout_path = "/dev/full";
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/", setup);
   EXPECT_EQ(undo.err,

@@ -33,11 +33,12 @@ void DrainPipes(int out_fd, int err_fd, ProgramResult& result) {
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
-                         const ProgramSetup& setup) {
-  int in = open(setup.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = setup.stdout_path.empty()
+                         const LaunchOptions& options) {
+  int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(),
+                O_RDONLY | O_CLOEXEC);
+  int out = options.stdout_path.empty()
                 ? -1
-                : open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_pipe[2];
   int err_pipe[2];
   if (in < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -45,11 +46,10 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
   }
   Launch launch;
   launch.words = words;
-  launch.command_prefix = setup.command_prefix;
   launch.directory = directory;
-  launch.environment = setup.environment;
+  launch.options = options;
   launch.handles[0] = in;
-  launch.handles[1] = setup.stdout_fd >= 0 ? setup.stdout_fd : out >= 0 ? out : out_pipe[1];
+  launch.handles[1] = options.stdout_fd >= 0 ? options.stdout_fd : out >= 0 ? out : out_pipe[1];
   launch.handles[2] = err_pipe[1];
   ProgramResult result;
   {
