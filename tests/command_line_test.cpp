@@ -94,22 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
 
-std::string Refused(const std::string& word) {
-  return "vestralo: '" + word +
-         "' is not a switch: name files with /F=PATTERN and quote the pattern for the shell "
-         "(see vestralo --help)\n";
-}
-
-std::string UnknownSwitchLine(const std::string& word) {
-  return "vestralo: unknown switch '" + word +
-         "': the switches are /F=PATTERN, /D=DAYS and /H; options begin with '-', as -n for a "
-         "dry run (see vestralo --help)\n";
-}
-
-std::string NoDigitLine(const std::string& shown) {
-  return "vestralo: no digit could be read from the days text of " + shown +
-         ", so no age limit applies: every file is checked\n";
-}
 
 // Directories that a pattern cannot name, since /F= takes 8.3 names: the longest name a
 // component may have, and one with blanks and bytes from 80h up.

@@ -19,6 +19,9 @@ namespace vestralo::test {
 
 namespace {
 
+// What starts a program of the tests' host on this one: nothing on Linux, Wine for the exe.
+constexpr std::string_view kEmulator = VESTRALO_EMULATOR;
+
 std::vector<char*> Pointers(std::vector<std::string>& words) {
   std::vector<char*> pointers;
   pointers.reserve(words.size() + 1);
@@ -82,7 +85,8 @@ InheritedVariable::~InheritedVariable() {
 
 Child::Child(const Launch& launch) : traced_(launch.options.traced) {
   std::vector<std::string> argv_words = launch.options.command_prefix;
-  argv_words.push_back(VESTRALO_BINARY);
+  if (!kEmulator.empty()) argv_words.push_back(std::string(kEmulator));
+  argv_words.push_back(launch.options.program.empty() ? VESTRALO_BINARY : launch.options.program);
   argv_words.insert(argv_words.end(), launch.words.begin(), launch.words.end());
   std::vector<char*> argv = Pointers(argv_words);
   std::vector<std::string> env_words = MergedEnvironment(launch.options.environment);

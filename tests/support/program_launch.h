@@ -27,6 +27,9 @@ inline constexpr int kClosedHandle = -2;
 /// How a test starts the built program, whichever way it runs it: on pipes (RunProgram), as a
 /// process that it signals, holds or limits (ProgramProcess), or on a terminal (TerminalRun).
 struct LaunchOptions {
+  // The program to start; where empty, the one under test (VESTRALO_BINARY). Either is started
+  // through the tests' emulator where they have one (VESTRALO_EMULATOR: Wine, for the exe).
+  std::string program;
   std::vector<std::string> environment;     // NAME=VALUE pairs that replace or add to the test's
   std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
   // Standard input from this file; where empty, /dev/null (on a terminal, the terminal).
@@ -76,7 +79,7 @@ class InheritedVariable {
   std::optional<std::string> before_;
 };
 
-/// The program (VESTRALO_BINARY) as a child process. It starts with every signal at its default
+/// The program (LaunchOptions::program) as a child process. It starts with every signal at its default
 /// and none blocked, as a shell starts it, whatever the test process has set; it is killed if it
 /// still runs when this goes out of scope.
 class Child {
