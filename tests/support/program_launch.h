@@ -79,9 +79,9 @@ class InheritedVariable {
   std::optional<std::string> before_;
 };
 
-/// The program (LaunchOptions::program) as a child process. It starts with every signal at its default
-/// and none blocked, as a shell starts it, whatever the test process has set; it is killed if it
-/// still runs when this goes out of scope.
+/// The program (LaunchOptions::program) as a child process. It starts with every signal at its
+/// default and none blocked, as a shell starts it, whatever the test process has set; it is
+/// killed if it still runs when this goes out of scope.
 class Child {
  public:
   /// Returns once the program executes; throws when it could not be started.
