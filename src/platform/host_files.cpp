@@ -5,26 +5,29 @@
 
 namespace vestralo {
 
+namespace {
+
+// Makes the call again for as long as the host says that it was interrupted before it did
+// anything. Returns 0 or the host error of the last call.
+template <typename HostCall>
+int UntilDone(Platform& platform, HostCall call) {
+  int error;
+  while ((error = call()) != 0 && platform.KindOf(error) == HostErrorKind::Interrupted) {
+  }
+  return error;
+}
+
+}  // namespace
+
 int Platform::Refuse(int handle, int error) {
   Close(handle);
   return error;
 }
 
-int Platform::LockWhole(int handle, bool exclusive, RecordLockMode mode) {
-  int error;
-  while ((error = Flock(handle, exclusive)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-  }
-  if (error == 0 && mode == RecordLockMode::AskWrite) {
-    while ((error = RecordLock(handle, mode)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
-    // A write lock needs write access: what was asked is whether one could be had, and the
-    // handle takes the shared one.
-    mode = RecordLockMode::Read;
-  }
-  if (error == 0) {
-    while ((error = RecordLock(handle, mode)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
-  }
+int Platform::LockWhole(int handle, bool exclusive) {
+  RecordLockMode mode = exclusive ? RecordLockMode::Write : RecordLockMode::Read;
+  int error = UntilDone(*this, [&] { return Flock(handle, exclusive); });
+  if (error == 0) error = UntilDone(*this, [&] { return RecordLock(handle, mode); });
   // No lock is refused for the access itself: a refusal means another holder.
   if (error != 0 && KindOf(error) == HostErrorKind::AccessRefused) {
     error = ErrorOfKind(HostErrorKind::Locked);
@@ -41,19 +44,16 @@ int Platform::Open(int directory, const std::string& name, Access access, int& h
   int opened;
   FileFacts found;
   if (int error = OpenFile(directory, name, access == Access::ReadWrite,
-                           access == Access::ReadOnly ? Sharing::Reading : Sharing::Nothing, opened,
-                           found)) {
+                           access == Access::ReadWrite ? Sharing::Nothing : Sharing::Reading,
+                           opened, found)) {
     return error;
   }
   if (!found.regular || (access != Access::ReadOnly && found.read_only)) {
     return Refuse(opened, ErrorOfKind(HostErrorKind::AccessRefused));
   }
-  if (int error = LockWhole(opened, access != Access::ReadOnly,
-                            access == Access::ReadWrite      ? RecordLockMode::Write
-                            : access == Access::DryReadWrite ? RecordLockMode::AskWrite
-                                                             : RecordLockMode::Read)) {
-    return Refuse(opened, error);
-  }
+  // A dry run takes the locks of a reading open: it stops no other run's reading, and meets a
+  // writer's exclusive lock as the run it stands for would.
+  if (int error = LockWhole(opened, access == Access::ReadWrite)) return Refuse(opened, error);
   handle = opened;
   facts = found;
   return 0;
@@ -66,10 +66,7 @@ int Platform::OpenJournal(const std::string& host_path, int& handle, bool& creat
     return error;
   }
   int error = facts.read_only ? ErrorOfKind(HostErrorKind::AccessRefused) : 0;
-  if (error == 0) {
-    while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
-  }
+  if (error == 0) error = UntilDone(*this, [&] { return Flock(opened, true); });
   if (error == 0 && created) {
     error = FlushDirectoryOf(host_path);
     if (error != 0) RemoveJournal(host_path, opened);
@@ -86,10 +83,9 @@ int Platform::OpenJournalToUndo(const std::string& host_path, int& handle) {
   if (int error = OpenJournalFile(host_path, JournalUse::Undo, opened, created, facts)) {
     return error;
   }
-  int error;
-  while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
+  if (int error = UntilDone(*this, [&] { return Flock(opened, true); })) {
+    return Refuse(opened, error);
   }
-  if (error != 0) return Refuse(opened, error);
   handle = opened;
   return 0;
 }

@@ -27,9 +27,8 @@ enum class Access { ReadOnly, ReadWrite, DryReadWrite };
 /// open: read it, or nothing.
 enum class Sharing { Reading, Nothing };
 
-/// The record lock of an open: shared, exclusive, or none, asking only whether an exclusive one
-/// could be had.
-enum class RecordLockMode { Read, Write, AskWrite };
+/// The record lock of an open: shared or exclusive.
+enum class RecordLockMode { Read, Write };
 
 /// What the journal is opened for: a run appends to it, an undo reads it.
 enum class JournalUse { Append, Undo };
@@ -120,10 +119,9 @@ class Platform {
   /// handle an exclusive lock while it is open; a lock that another process holds is a `Locked`
   /// error. A `ReadWrite` open of a file marked read-only, or an open of anything but a regular
   /// file, is refused as `AccessRefused`. A `DryReadWrite` open is refused wherever the host
-  /// says a write would be (`CouldWrite`) and holds the locks of a `ReadWrite` one where it can
-  /// without write access (an exclusive whole-file lock, a shared record lock after asking for
-  /// a conflicting one). Returns 0, the handle and the facts of the file opened, or a host
-  /// error.
+  /// says a write would be (`CouldWrite`), and holds the shared locks of a `ReadOnly` one: it
+  /// meets another process's exclusive lock as a `Locked` error, and stops no one's reading.
+  /// Returns 0, the handle and the facts of the file opened, or a host error.
   int Open(int directory, const std::string& name, Access access, int& handle, FileFacts& facts);
 
   /// Opens the journal for reading and appending, created when it does not exist, and takes an
@@ -142,9 +140,10 @@ class Platform {
   int RemoveJournal(const std::string& host_path, int handle);
 
  private:
-  /// Takes the whole-file and the record lock of an open, asking again while interrupted; a
-  /// lock call refused for its access met another holder. Returns 0 or a host error.
-  int LockWhole(int handle, bool exclusive, RecordLockMode mode);
+  /// Takes the whole-file and the record lock of an open, shared or exclusive, asking again
+  /// while interrupted; a lock call refused for its access met another holder. Returns 0 or a
+  /// host error.
+  int LockWhole(int handle, bool exclusive);
   /// The host error of an open that the rules refuse after the host opened the file: the
   /// handle is closed again.
   int Refuse(int handle, int error);

@@ -323,10 +323,6 @@ int PosixPlatform::RecordLock(int handle, RecordLockMode mode) {
   struct flock record = {};
   record.l_whence = SEEK_SET;
   record.l_type = mode == RecordLockMode::Read ? F_RDLCK : F_WRLCK;
-  if (mode == RecordLockMode::AskWrite) {
-    if (fcntl(handle, F_OFD_GETLK, &record) != 0) return errno;
-    return record.l_type == F_UNLCK ? 0 : EWOULDBLOCK;
-  }
   return fcntl(handle, F_OFD_SETLK, &record) == 0 ? 0 : errno;
 }
 

@@ -508,15 +508,61 @@ int WindowsPlatform::OpenFile(int directory, const std::string& name, bool write
   return 0;
 }
 
-int WindowsPlatform::CouldWrite(int directory, const std::string& name) {
-  // A read-write open, closed again before anything is written: refused wherever the run's
-  // would be.
-  NativeHandle opened = nullptr;
-  if (int error = OpenEntry(directory, name, kReadWrite, 0, FILE_NON_DIRECTORY_FILE, opened)) {
-    return error;
+namespace {
+
+// Whether the file's security refuses the caller a write: asked of the security descriptor for
+// the process's own token, as an open for writing would be. Returns 0 or a Win32 error.
+int WriteRefusal(HANDLE file) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(
+          file, SE_FILE_OBJECT,
+          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return 0;
   }
-  CloseHandle(opened);
-  return 0;
+  int refusal = 0;
+  HANDLE process_token = nullptr;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process_token) &&
+      DuplicateToken(process_token, SecurityImpersonation, &token)) {
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    DWORD wanted = kReadWrite;
+    PRIVILEGE_SET privileges = {};
+    DWORD privileges_size = sizeof(privileges);
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (AccessCheck(descriptor, token, wanted, &mapping, &privileges, &privileges_size, &granted,
+                    &allowed) &&
+        !allowed) {
+      refusal = ERROR_ACCESS_DENIED;
+    }
+  }
+  if (token != nullptr) CloseHandle(token);
+  if (process_token != nullptr) CloseHandle(process_token);
+  LocalFree(descriptor);
+  return refusal;
+}
+
+}  // namespace
+
+int WindowsPlatform::CouldWrite(int directory, const std::string& name) {
+  // Asked of the volume and of the file's security through a handle that asks for no data
+  // access: it meets no one's sharing, so that a dry run stops no other run.
+  NativeHandle opened = nullptr;
+  if (OpenEntry(directory, name, READ_CONTROL,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_NON_DIRECTORY_FILE,
+                opened) != 0) {
+    return 0;
+  }
+  OwnedHandle file(opened);
+  DWORD volume_flags = 0;
+  if (GetVolumeInformationByHandleW(file.get(), nullptr, 0, nullptr, nullptr, &volume_flags,
+                                    nullptr, 0) &&
+      (volume_flags & FILE_READ_ONLY_VOLUME) != 0) {
+    return ERROR_WRITE_PROTECT;
+  }
+  return WriteRefusal(file.get());
 }
 
 // The share modes of the open are the locks on Windows: there is nothing more to take.

@@ -158,8 +158,11 @@ TEST_F(WindowsPlatformTest, ShareModesAreTheLocks) {
       {"two readers", Access::ReadOnly, Access::ReadOnly, 0},
       {"reader then writer", Access::ReadOnly, Access::ReadWrite, ERROR_SHARING_VIOLATION},
       {"writer then reader", Access::ReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
-      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
-      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
+      // A dry run shares as a reader does: it stops only writers, and only a writer stops it.
+      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, 0},
+      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, 0},
+      {"two dry writers", Access::DryReadWrite, Access::DryReadWrite, 0},
+      {"dry writer then writer", Access::DryReadWrite, Access::ReadWrite, ERROR_SHARING_VIOLATION},
       {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
   };
   Write(L"SHARED.FAX", "bytes");

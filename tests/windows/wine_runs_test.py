@@ -480,15 +480,21 @@ class ShortNames(WineRun):
 
 
 class Sharing(WineRun):
-    # Another Wine process holding the file: a reader lets the sample be read but not the
-    # header written; a writer shares nothing. Either is a sharing violation, so 70.
+    # Another Wine process holding the file, as a run's reading or writing open holds it: a
+    # reader lets the sample be read but not the header written; a writer shares nothing. Either
+    # is a sharing violation, so 70. A dry run shares as a reader: only a writer stops it.
     def test_a_file_another_process_holds(self):
+        locked = b"Permission denied (error 70)"
         cases = [
-            ("read", TO_ADOPT, [b"", b"2-D coded Fax, adopting", b"Error # 70  occured"]),
-            ("write", MARKED, [b"Error # 70  occured"]),
+            ("read", [], TO_ADOPT, [b"", b"2-D coded Fax, adopting", b"Error # 70  occured"],
+             locked, 70),
+            ("write", [], MARKED, [b"Error # 70  occured"], locked, 70),
+            ("read", ["-n"], TO_ADOPT,
+             [b"", b"2-D coded Fax, would be adopted", b"", b"have fun"], b"", 0),
+            ("write", ["-n"], TO_ADOPT, [b"Error # 70  occured"], locked, 70),
         ]
-        for mode, data, tail in cases:
-            with self.subTest(mode=mode):
+        for mode, words, data, tail, words_err, code in cases:
+            with self.subTest(mode=mode, words=words):
                 self.fresh_dir()
                 self.write("A.FAX", data)
                 holder = subprocess.Popen(
@@ -496,14 +502,15 @@ class Sharing(WineRun):
                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(holder.stdout.readline().rstrip(), b"held")
-                    result = run_exe([], self.dir)
+                    result = run_exe(words, self.dir)
                 finally:
                     holder.stdin.close()
                     holder.wait()
                     holder.stdout.close()
+                err = (b"vestralo: " + host_form(self.dir / "A.FAX") + b": " + words_err + b"\n"
+                       if words_err else b"")
                 self.check(result, BANNER + lines(b" Checking *.fax", b"", b" Checking A.FAX", *tail),
-                           b"vestralo: " + host_form(self.dir / "A.FAX")
-                           + b": Permission denied (error 70)\n", 70, {"A.FAX": data}, mode)
+                           err, code, {"A.FAX": data}, f"{mode} {words}")
 
 
 class ReadOnly(WineRun):
