@@ -1,6 +1,8 @@
 // The rules for files that are the same on every host, written once above the host's
 // primitives: which files may be opened for what, the locks an open holds, and the journal
 // file's opening, locking and removal.
+#include <string>
+
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -51,6 +53,10 @@ int Platform::Open(int directory, const std::string& name, Access access, int& h
   if (!found.regular || (access != Access::ReadOnly && found.read_only)) {
     return Refuse(opened, ErrorOfKind(HostErrorKind::AccessRefused));
   }
+  if (access != Access::ReadOnly && found.links > 1) {
+    facts = found;
+    return Refuse(opened, ErrorOfKind(HostErrorKind::SeveralNames));
+  }
   // A dry run takes the locks of a reading open: it stops no other run's reading, and meets a
   // writer's exclusive lock as the run it stands for would.
   if (int error = LockWhole(opened, access == Access::ReadWrite)) return Refuse(opened, error);
@@ -97,6 +103,21 @@ int Platform::RemoveJournal(const std::string& host_path, int handle) {
   if (int error = FactsOfEntry(kWorkingDirectory, host_path, named)) return error;
   if (!SameFile(open_file, named)) return ErrorOfKind(HostErrorKind::Missing);
   return RemoveFile(host_path, handle);
+}
+
+std::string RefusalWords(HostErrorKind kind, const FileFacts& facts) {
+  switch (kind) {
+    case HostErrorKind::Locked:
+      return "locked by another process";
+    case HostErrorKind::ReadOnlyVolume:
+      return "on a read-only file system";
+    case HostErrorKind::Immutable:
+      return "an immutable or append-only file";
+    case HostErrorKind::SeveralNames:
+      return "it has " + std::to_string(facts.links) + " names; copy it to give it one";
+    default:
+      return {};
+  }
 }
 
 }  // namespace vestralo

@@ -87,10 +87,18 @@ enum class HostErrorKind {
   Locked,         // another process holds a lock on the file
   IsALink,        // the name is a symbolic link, which is not followed
   IsADirectory,
-  AccessRefused,  // the host or the platform refused the access
-  Interrupted,    // the call was interrupted before it did anything, and may be made again
+  AccessRefused,   // the host or the platform refused the access
+  SeveralNames,    // the platform refused to write a file that has more than one name
+  ReadOnlyVolume,  // the file system holds nothing that may be written
+  Immutable,       // the file may not be changed (immutable), or only added to (append-only)
+  Interrupted,     // the call was interrupted before it did anything, and may be made again
   Other,
 };
+
+/// Why the host refused an open, in words for its line on standard error, where the error
+/// number alone does not say it ("locked by another process"); empty where the number says all.
+/// `facts` are those that the refusal gave.
+std::string RefusalWords(HostErrorKind kind, const FileFacts& facts);
 
 /// Whether the two facts are of one file: the same device (volume) and inode (file index).
 inline bool SameFile(const FileFacts& one, const FileFacts& other) {
@@ -118,10 +126,12 @@ class Platform {
   /// the entry itself, never blocking). A `ReadOnly` handle holds a shared, a `ReadWrite`
   /// handle an exclusive lock while it is open; a lock that another process holds is a `Locked`
   /// error. A `ReadWrite` open of a file marked read-only, or an open of anything but a regular
-  /// file, is refused as `AccessRefused`. A `DryReadWrite` open is refused wherever the host
-  /// says a write would be (`CouldWrite`), and holds the shared locks of a `ReadOnly` one: it
-  /// meets another process's exclusive lock as a `Locked` error, and stops no one's reading.
-  /// Returns 0, the handle and the facts of the file opened, or a host error.
+  /// file, is refused as `AccessRefused`; one of a file with more than one name (a hard link,
+  /// which a write in place would change under every name) as `SeveralNames`, with its facts. A
+  /// `DryReadWrite` open is refused wherever the host says a write would be (`CouldWrite`), and
+  /// holds the shared locks of a `ReadOnly` one: it meets another process's exclusive lock as a
+  /// `Locked` error, and stops no one's reading. Returns 0, the handle and the facts of the file
+  /// opened, or a host error.
   int Open(int directory, const std::string& name, Access access, int& handle, FileFacts& facts);
 
   /// Opens the journal for reading and appending, created when it does not exist, and takes an

@@ -299,13 +299,17 @@ int PosixPlatform::CouldWrite(int directory, const std::string& name) {
   // nothing, and a link stays the link, for the open to refuse.
   int fd = openat(AtDirectory(directory), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
-  struct stat info = {};
-  int error = 0;
+  struct statx info = {};
   struct statvfs volume = {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  int error = 0;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &info) != 0 || !S_ISREG(info.stx_mode)) {
     error = 0;
   } else if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
     error = EROFS;
+  } else if ((info.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
+    // What a read-write open of such a file meets, whoever asks; the access check below lets
+    // any writer past an append-only file, which only appending may change.
+    error = EPERM;
   } else if (faccessat(AtDirectory(directory), name.c_str(), W_OK, 0) != 0) {
     error = errno;
   }

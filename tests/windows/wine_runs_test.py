@@ -484,7 +484,7 @@ class Sharing(WineRun):
     # reader lets the sample be read but not the header written; a writer shares nothing. Either
     # is a sharing violation, so 70. A dry run shares as a reader: only a writer stops it.
     def test_a_file_another_process_holds(self):
-        locked = b"Permission denied (error 70)"
+        locked = b"Permission denied (error 70): locked by another process"
         cases = [
             ("read", [], TO_ADOPT, [b"", b"2-D coded Fax, adopting", b"Error # 70  occured"],
              locked, 70),
@@ -521,6 +521,25 @@ class ReadOnly(WineRun):
                    error_report(b" Checking *.fax", adopted_block(b"A.FAX"), 75),
                    b"vestralo: " + host_form(self.dir / "A.FAX")
                    + b": Path/File access error (error 75)\n", 75, {"A.FAX": TO_ADOPT})
+
+
+class SeveralNames(WineRun):
+    # A hard link planted under a fax name: rewriting it in place would change the file under
+    # its other name too, so its adoption is refused as a read-only file's is.
+    def test_a_file_with_two_names_is_not_rewritten(self):
+        for words, tail in (([], b"2-D coded Fax, adopting"),
+                            (["-n"], b"2-D coded Fax, would be adopted")):
+            with self.subTest(words=words):
+                self.fresh_dir()
+                self.write("elsewhere/SYSTEM", TO_ADOPT)
+                (self.dir / "fax").mkdir()
+                os.link(self.dir / "elsewhere/SYSTEM", self.dir / "fax/A.FAX")
+                self.check(run_exe(words, self.dir / "fax"),
+                           error_report(b" Checking *.fax", block(b"A.FAX", b"", tail), 75),
+                           b"vestralo: " + host_form(self.dir / "fax/A.FAX")
+                           + b": Path/File access error (error 75): it has 2 names; copy it to "
+                           b"give it one\n", 75,
+                           {"elsewhere/SYSTEM": TO_ADOPT, "fax/A.FAX": TO_ADOPT}, str(words))
 
 
 class Journal(WineRun):
