@@ -105,6 +105,11 @@ int Platform::RemoveJournal(const std::string& host_path, int handle) {
   return RemoveFile(host_path, handle);
 }
 
+bool Platform::StillNames(const std::string& host_path, const FileFacts& open_file) {
+  FileFacts named;
+  return FactsOfEntry(kWorkingDirectory, host_path, named) == 0 && SameFile(named, open_file);
+}
+
 std::string RefusalWords(HostErrorKind kind, const FileFacts& facts) {
   switch (kind) {
     case HostErrorKind::Locked:

@@ -149,6 +149,12 @@ class Platform {
   /// still names the file open on the handle. Returns 0 or a host error.
   int RemoveJournal(const std::string& host_path, int handle);
 
+  /// Whether the host path, the text that messages and the journal give, still leads to the
+  /// file open with these facts: the run works in the directories it holds whatever is renamed
+  /// above them, and a journal must name what the run wrote. For a file of one name (no other
+  /// is written) that is the directory's own identity too.
+  bool StillNames(const std::string& host_path, const FileFacts& open_file);
+
  private:
   /// Takes the whole-file and the record lock of an open, shared or exclusive, asking again
   /// while interrupted; a lock call refused for its access met another holder. Returns 0 or a

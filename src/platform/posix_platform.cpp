@@ -71,6 +71,22 @@ struct DirCloser {
 
 PosixPlatform::PosixPlatform() : user_(geteuid()) {}
 
+PosixPlatform::~PosixPlatform() {
+  if (working_ >= 0) close(working_);
+}
+
+int PosixPlatform::HoldWorkingDirectory() {
+  if (working_ < 0 && working_error_ == 0) {
+    // A handle that only holds the directory: it needs no right to read it, as the working
+    // directory needs none. The mode keeps a fortified build on open itself, the call that the
+    // fault tests fail.
+    while ((working_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0)) < 0 && errno == EINTR) {
+    }
+    if (working_ < 0) working_error_ = errno;
+  }
+  return working_error_;
+}
+
 FileFacts PosixPlatform::FactsOf(const struct stat& info) const {
   return {static_cast<std::uint64_t>(info.st_dev),
           static_cast<std::uint64_t>(info.st_ino),
@@ -211,6 +227,9 @@ std::string PosixPlatform::DriveDirectory(int drive, int& error) {
     error = ENODEV;
     return {};
   }
+  // The handle first: the path is taken from the directory that the run holds; a directory
+  // that cannot be held is not listed either, when its path is opened.
+  HoldWorkingDirectory();
   std::string path(256, '\0');
   while (getcwd(path.data(), path.size()) == nullptr) {
     if (errno != ERANGE) {
@@ -220,18 +239,42 @@ std::string PosixPlatform::DriveDirectory(int drive, int& error) {
     path.resize(path.size() * 2);
   }
   path.resize(std::char_traits<char>::length(path.c_str()));
+  working_path_ = path;
   error = 0;
   return path;
 }
 
 int PosixPlatform::EnterDirectory(const std::string& host_path) {
-  return chdir(host_path.c_str()) == 0 ? 0 : errno;
+  if (int error = HoldWorkingDirectory()) return error;
+  int fd;
+  // Entered as a shell enters it: searching it is all that it takes.
+  while ((fd = openat(working_, host_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) return errno;
+  if (fchdir(fd) != 0) return CloseKeepingErrno(fd, errno);
+  close(working_);
+  working_ = fd;
+  working_path_.clear();
+  return 0;
 }
 
 int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
+  // A directory at or below the working directory's path is opened from the held handle.
+  int at = AT_FDCWD;
+  std::string_view path = host_path;
+  if (!working_path_.empty() && path.starts_with(working_path_) &&
+      (path.size() == working_path_.size() || path[working_path_.size()] == '/' ||
+       working_path_.back() == '/')) {
+    if (working_ < 0) return working_error_;
+    path.remove_prefix(working_path_.size());
+    while (path.starts_with('/')) path.remove_prefix(1);
+    if (path.empty()) path = ".";
+    at = working_;
+  }
+  std::string name(path);
   int fd;
-  // The mode keeps a fortified build on open itself, the call that the fault tests fail.
-  while ((fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) < 0 &&
+  while ((fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 &&
          errno == EINTR) {
   }
   if (fd < 0) return errno;
