@@ -33,11 +33,16 @@ enum class RecordLockMode { Read, Write };
 /// What the journal is opened for: a run appends to it, an undo reads it.
 enum class JournalUse { Append, Undo };
 
-/// One entry of a host directory. `regular` is true only for a regular file that is not a
-/// symbolic link.
+/// One entry of a host directory, under the name that the search matches (on Windows its 8.3
+/// name). `regular` is true only for a regular file that is not a symbolic link.
 struct DirEntry {
   std::string name;
   bool regular = false;
+  /// The entry's own name where it is listed under another (its long name, on Windows), which
+  /// can change: what opens it and what messages and the journal name it by.
+  std::string own_name = {};
+
+  const std::string& host_name() const { return own_name.empty() ? name : own_name; }
 };
 
 /// A calendar date of the local time zone.

@@ -207,6 +207,18 @@ class CommandLine(WineRun):
         self.assertRegex(missing.err, rb"^vestralo: nowhere: cannot enter the directory: "
                                       rb"[^\n]+ \(see vestralo --help\)\n$")
 
+    # A directory whose last name is a device's (made from the other host or on a share) is an
+    # ordinary directory, whether the run starts in it or enters it with -C.
+    def test_a_directory_named_as_a_device(self):
+        for name in ["aux", "con", "nul", "com1", "lpt1", "con.d", "nul.txt"]:
+            for words, start in (([], name), (["-C", name], ".")):
+                with self.subTest(name=name, words=words):
+                    self.fresh_dir()
+                    self.write(name + "/A.FAX", TO_ADOPT)
+                    self.check(run_exe(words, self.dir / start),
+                               report(b" Checking *.fax", adopted_block(b"A.FAX")), b"", 0,
+                               {name + "/A.FAX": adopted(TO_ADOPT)}, f"{name} {words}")
+
     def test_host_usage_and_version(self):
         self.write("A.FAX", TO_ADOPT)
         for words in (["-h"], ["--help"], ["-?"], ["/F=*.FAX", "-n", "--help"]):
@@ -477,6 +489,25 @@ class ShortNames(WineRun):
                    report(b" Checking " + short_name.encode(),
                           adopted_block(short_name.encode())),
                    b"", 0, {"Fine long name.fax": adopted(TO_ADOPT)})
+
+
+    # The journal names each file by its own long name, never by the short name that the report
+    # shows, which the volume may give another file later; undo finds it by that name.
+    def test_the_journal_names_files_by_their_long_names(self):
+        self.write("fax/Fine long name.fax", TO_ADOPT)
+        fax = self.dir / "fax"
+        journal = self.dir / "journal.txt"
+        short_name = helper("short", windows_path(fax), "Fine long name.fax").strip()
+        run = run_exe(["--journal", str(journal)], fax)
+        self.assertEqual((run.out, run.err, run.code),
+                         (report(b" Checking *.fax", adopted_block(short_name.encode())), b"", 0))
+        lines = journal.read_bytes()
+        self.assertIn(b"/fax/Fine%20long%20name.fax", lines)  # blanks escaped
+        self.assertNotIn(short_name.encode(), lines)
+        undo = run_exe(["--undo", str(journal)], fax)
+        self.assertTrue(undo.out.endswith(b"\r\n1 restored, 0 already undone, 0 left alone\r\n"))
+        self.assertEqual(undo.code, 0)
+        self.assertEqual((fax / "Fine long name.fax").read_bytes(), TO_ADOPT)
 
 
 class Sharing(WineRun):
