@@ -68,6 +68,12 @@ $sudo dpkg -i "$package"
 [[ -x $program ]] || fail "$program is not installed"
 bash .ci/hardening_check.sh "$program"
 
+step "shell completions"
+for completion in /usr/share/bash-completion/completions/vestralo \
+  /usr/share/zsh/vendor-completions/_vestralo /usr/share/fish/vendor_completions.d/vestralo.fish; do
+  [[ -f $completion ]] || fail "$completion is not installed"
+done
+
 step "man -w vestralo"
 found=$(man -w vestralo)
 [[ $found == "$manual" ]] || fail "man -w vestralo gives '$found', not $manual"

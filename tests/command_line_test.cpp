@@ -56,30 +56,39 @@ INSTANTIATE_TEST_SUITE_P(
                     HelpCase{"/D=1/F=/H", false}),
     [](const auto& info) { return CaseName(info.index, info.param.text); });
 
-struct StrayCase {
+struct RefusedCase {
   std::string tail;
-  std::optional<std::string> word;
+  std::optional<RefusedWord> word;
 };
 
-void PrintTo(const StrayCase& c, std::ostream* out) { *out << Quoted(c.tail); }
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << Quoted(c.tail); }
 
-class StrayWordTable : public testing::TestWithParam<StrayCase> {};
+RefusedWord Stray(std::string word) { return {std::move(word), false}; }
+RefusedWord UnknownSwitch(std::string word) { return {std::move(word), true}; }
 
-TEST_P(StrayWordTable, FindsTheFirstWordThatIsNoSwitch) {
-  EXPECT_EQ(StrayWord(GetParam().tail), GetParam().word) << '"' << GetParam().tail << '"';
+class RefusedWordTable : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedWordTable, FindsTheFirstWordThatIsNoSwitchOfTheRun) {
+  EXPECT_EQ(FirstRefusedWord(GetParam().tail), GetParam().word) << '"' << GetParam().tail << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Rules, StrayWordTable,
-    testing::Values(StrayCase{"", std::nullopt}, StrayCase{"   ", std::nullopt},
-                    StrayCase{"/F=A.FAX /D=1", std::nullopt},
-                    StrayCase{"  /f=a.fax   /d=1 ", std::nullopt},
-                    StrayCase{"letter1d.fax", "letter1d.fax"}, StrayCase{"a.fax b.fax", "a.fax"},
-                    StrayCase{"/F=*.FAX a.fax", "a.fax"}, StrayCase{"/F= a.fax", "a.fax"},
-                    StrayCase{"-n", "-n"}, StrayCase{"x/H", "x/H"}, StrayCase{"\t/F=A", "\t/F=A"},
-                    // What the CR cuts off is no part of the command text.
-                    StrayCase{"/F=A.FAX\rjunk", std::nullopt},
-                    StrayCase{"/F=A.FAX\r a.fax", std::nullopt}),
+    Rules, RefusedWordTable,
+    testing::Values(
+        RefusedCase{"", std::nullopt}, RefusedCase{"   ", std::nullopt},
+        RefusedCase{"/F=A.FAX /D=1", std::nullopt}, RefusedCase{"  /f=a.fax   /d=1 ", std::nullopt},
+        RefusedCase{"/F= /D=", std::nullopt}, RefusedCase{"letter1d.fax", Stray("letter1d.fax")},
+        RefusedCase{"a.fax b.fax", Stray("a.fax")}, RefusedCase{"/F=*.FAX a.fax", Stray("a.fax")},
+        RefusedCase{"/F= a.fax", Stray("a.fax")}, RefusedCase{"-n", Stray("-n")},
+        RefusedCase{"x/H", Stray("x/H")}, RefusedCase{"\t/F=A", Stray("\t/F=A")},
+        // A word that begins with "/" and is none of the switches is a guess.
+        RefusedCase{"/N", UnknownSwitch("/N")}, RefusedCase{"/F=A.FAX /n", UnknownSwitch("/n")},
+        RefusedCase{"/F", UnknownSwitch("/F")}, RefusedCase{"/F:A.FAX", UnknownSwitch("/F:A.FAX")},
+        RefusedCase{"/DAYS=3", UnknownSwitch("/DAYS=3")}, RefusedCase{"/", UnknownSwitch("/")},
+        RefusedCase{"/X a.fax", UnknownSwitch("/X")}, RefusedCase{"a.fax /X", Stray("a.fax")},
+        // What the CR cuts off is no part of the command text.
+        RefusedCase{"/F=A.FAX\rjunk", std::nullopt},
+        RefusedCase{"/F=A.FAX\r a.fax /N", std::nullopt}),
     [](const auto& info) { return CaseName(info.index, info.param.tail); });
 
 const std::string kToAdopt(40, 'x');
@@ -89,6 +98,17 @@ std::string Refused(const std::string& word) {
   return "vestralo: '" + word +
          "' is not a switch: name files with /F=PATTERN and quote the pattern for the shell "
          "(see vestralo --help)\n";
+}
+
+std::string UnknownSwitchLine(const std::string& word) {
+  return "vestralo: unknown switch '" + word +
+         "': the switches are /F=PATTERN, /D=DAYS and /H; options begin with '-', as -n for a "
+         "dry run (see vestralo --help)\n";
+}
+
+std::string NoDigitLine(const std::string& shown) {
+  return "vestralo: no digit could be read from the days text of " + shown +
+         ", so no age limit applies: every file is checked\n";
 }
 
 // Directories that a pattern cannot name, since /F= takes 8.3 names: the longest name a
@@ -151,6 +171,28 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
       // "/F=" and a blank: the pattern is empty and the name a word of its own.
       {{"/F=", "A.FAX"}, 2, "", Refused("A.FAX"), {}},
       {{"/F= A.FAX"}, 2, "", Refused("A.FAX"), {}},
+      // A guessed switch is refused like a word that is no switch: a "/N" meant as a dry run
+      // must not rewrite files.
+      {{"/N"}, 2, "", UnknownSwitchLine("/N"), {}},
+      {{"/F=*.FAX", "/v", "-n"}, 2, "", UnknownSwitchLine("/v"), {}},
+      {{"/X", "A.FAX"}, 2, "", UnknownSwitchLine("/X"), {}},
+      {{"/F=*.FAX", "/X/H"}, 0, HelpReport(), "", {}},
+      // A days text in which the number reading takes no digit means no age limit, and says so.
+      {{"/D=abc"},
+       0,
+       Report(" Checking all *.fax since ABC days", AdoptedBlock("A.FAX") + MarkedBlock("B.FAX")),
+       NoDigitLine("/D=ABC"),
+       {"A.FAX"}},
+      {{"-n", "/D=."},
+       0,
+       Report(" Checking all *.fax since . days", WouldAdoptBlock("A.FAX") + MarkedBlock("B.FAX")),
+       NoDigitLine("/D=."),
+       {}},
+      {{"-n", "/D=-2"},
+       0,
+       Report(" Checking all *.fax since -2 days", WouldAdoptBlock("A.FAX") + MarkedBlock("B.FAX")),
+       "",
+       {}},
       // An unknown option is the first thing said.
       {{"A.FAX", "-x"}, 2, "", "vestralo: unknown option '-x' (see vestralo --help)\n", {}},
       // Help wins over a stray word; "/H" outside the pattern asks for it.
@@ -219,7 +261,8 @@ TEST(CommandLine, WordOrdersStrayWordsAndPatternsWithHelpCharacters) {
       {{"--directory", kLongName + "/" + kLongName},
        2,
        "",
-       Cannot(kLongName + "/" + kLongName, "No such file or directory"),
+       // A path longer than 255 bytes is cut there on standard error.
+       Cannot(kLongName + "...", "No such file or directory"),
        {}},
       {{"-n", "-C"},
        2,
@@ -292,6 +335,10 @@ TEST(CommandLine, HelpAndVersionFollowTheHostsHabits) {
     EXPECT_EQ(result.err, "");
     EXPECT_TRUE(result.out.starts_with("Usage: vestralo ")) << result.out;
     EXPECT_TRUE(result.out.ends_with("man vestralo\n")) << result.out;
+    // Both forms of the run, -C DIR with --undo too, and the pattern quoted for a POSIX shell.
+    EXPECT_NE(result.out.find("\n  or:  vestralo [-n] [-C DIR]... --undo FILE\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find(" vestralo '/F=*.FAX'\n"), std::string::npos);
     EXPECT_EQ(result.out.find('\r'), std::string::npos);
     // Every host option and switch has a line of its own.
     for (std::string form :
@@ -373,7 +420,22 @@ TEST(CommandLine, AnErrorThatEndsTheRunIsSaidOnStandardError) {
        64,
        "Bad file name (error 64): the pattern A+B.FAX cannot hold byte 2 ('+')"},
       {"another drive", {"/F=D:*.FAX"}, 68, "Device unavailable (error 68)"},
-      {"a days text too large", {"/D=1E39"}, 6, "Overflow (error 6)"},
+      // The days errors name the switch, the text and what it takes.
+      {"a days text too large for single precision",
+       {"/D=1E39"},
+       6,
+       "Overflow (error 6): /D=1E39 is too large a number; /D= takes a number of days, such as "
+       "/D=30"},
+      {"a days text too large for any number",
+       {"/D=1e400"},
+       6,
+       "Overflow (error 6): /D=1E400 is too large a number; /D= takes a number of days, such as "
+       "/D=30"},
+      {"a days text with a type mark its number does not fit",
+       {"/D=1.5%"},
+       13,
+       "Type mismatch (error 13): /D=1.5% ends with a type mark (%, & or @) that its number does "
+       "not fit; /D= takes a number of days, such as /D=30"},
       {"a file where the directory should be",
        {"/F=A.FAX\\*.FAX"},
        0,
@@ -390,6 +452,53 @@ TEST(CommandLine, AnErrorThatEndsTheRunIsSaidOnStandardError) {
     EXPECT_EQ(result.exit_code, c.code) << c.what;
     EXPECT_EQ(result.err, "vestralo: " + err + "\n") << c.what;
     EXPECT_EQ(dir.Read("A.FAX"), kToAdopt) << c.what;
+  }
+}
+
+// Names that a user racing the run may plant, and a typed pattern: standard error shows each
+// byte that could act on a terminal in hex, and the typed text as the report shows it.
+TEST(CommandLine, NoNameSendsATerminalControlThroughStandardError) {
+  const std::string kOsc =
+      "d\xC2\x9D"
+      "0;title\xC2\x9C";
+  struct Case {
+    std::string what;
+    std::vector<std::string> words;
+    std::string out;
+    int code;
+    std::string err;  // after "vestralo: " and the run's directory
+  } cases[] = {
+      {"a read-only 2-D file named with a CSI byte",
+       {"/F=?.FAX"},
+       ErrorReport(" Checking ?.FAX", AdoptedBlock("\x9B.FAX"), 75),
+       75,
+       "/\\x9B.FAX: Path/File access error (error 75)"},
+      {"a directory whose name holds an OSC sequence in UTF-8",
+       {"-C", kOsc},
+       ErrorReport(" Checking *.fax", AdoptedBlock("A.FAX"), 75),
+       75,
+       "/d\\xC2\\x9D0;title\\xC2\\x9C/A.FAX: Path/File access error (error 75)"},
+      {"a typed pattern of bytes from 80h up",
+       {"/F=\x81\xE1.FAX"},
+       Report(" Checking \x81\xE1.FAX", ""),
+       0,
+       ": no file matches \xC3\xBC\xC3\x9F.FAX"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / kOsc);
+    for (const std::string& name : {std::string("\x9B.FAX"), kOsc + "/A.FAX"}) {
+      dir.Write(name, kToAdopt);
+      std::filesystem::permissions(dir / name, std::filesystem::perms::owner_read);
+    }
+    std::map<std::string, std::string> before = dir.Snapshot();
+    ProgramResult result = RunProgram(c.words, dir.path());
+    EXPECT_EQ(result.out, c.out) << c.what;
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+    EXPECT_EQ(result.err,
+              "vestralo: " + std::filesystem::canonical(dir.path()).string() + c.err + "\n")
+        << c.what;
+    EXPECT_EQ(dir.Snapshot(), before) << c.what;
   }
 }
 
@@ -446,7 +555,7 @@ TEST(CommandLine, WhyNothingWasCheckedIsSaidOnStandardError) {
        {"/F=IN/A\tB"},
        ErrorReport(" Checking IN/A\tB", "", 64),
        64,
-       "vestralo: Bad file name (error 64): the pattern IN/A?B cannot hold byte 5 (09h)\n"},
+       "vestralo: Bad file name (error 64): the pattern IN/A\u25CBB cannot hold byte 5 (09h)\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

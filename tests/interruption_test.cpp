@@ -2,7 +2,8 @@
 // "*Break*" and exit code 0, and every file is as it was or fully adopted, never in between.
 // The moments are system calls of the program, which the test holds it at, so where the break
 // falls does not depend on the machine's speed or load.
-// VESTRALO_LONG_TESTS=1 makes the run count 5000.
+// The runs are split into shards that ctest runs side by side; VESTRALO_LONG_TESTS=1 makes the
+// run count 5000 in all.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -57,9 +58,12 @@ std::vector<FaxFile> MakeFiles(std::mt19937& random, int count) {
   return files;
 }
 
-int RunCount() {
+constexpr int kShards = 10;
+
+// The runs of one shard: the shards together make the whole count.
+int ShardRunCount() {
   const char* long_tests = std::getenv("VESTRALO_LONG_TESTS");
-  return long_tests != nullptr && std::string(long_tests) == "1" ? 5000 : 300;
+  return (long_tests != nullptr && std::string(long_tests) == "1" ? 5000 : 300) / kShards;
 }
 
 // Whether the system call writes the report's last line to standard output.
@@ -124,9 +128,13 @@ ProgramResult RunOnce(const std::vector<FaxFile>& files, const TempDir& dir, int
   return process.Wait();
 }
 
-TEST(Interruption, BreakAtRandomMomentsNeverSplitsAHeader) {
-  std::mt19937 random(20240611);
-  const std::vector<FaxFile> files = MakeFiles(random, 200);
+class Interruption : public testing::TestWithParam<int> {};
+
+// Every shard works on the same files, and draws its own moments.
+TEST_P(Interruption, BreakAtRandomMomentsNeverSplitsAHeader) {
+  std::mt19937 files_random(20240611);
+  const std::vector<FaxFile> files = MakeFiles(files_random, 200);
+  std::mt19937 random(20240611 + static_cast<unsigned>(GetParam()));
 
   // The whole run.
   std::string full;
@@ -148,7 +156,7 @@ TEST(Interruption, BreakAtRandomMomentsNeverSplitsAHeader) {
   }
   RecordProperty("break_moments", moments.last - moments.first);
 
-  const int runs = RunCount();
+  const int runs = ShardRunCount();
   int completed = 0;
   for (int run = 0; run < runs; ++run) {
     int moment = moments.first + static_cast<int>(random() % (moments.last - moments.first));
@@ -192,6 +200,8 @@ TEST(Interruption, BreakAtRandomMomentsNeverSplitsAHeader) {
   RecordProperty("completed_before_the_break", completed);
   EXPECT_LT(completed, runs / 4) << "too few runs were interrupted to show anything";
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, Interruption, testing::Range(0, kShards));
 
 }  // namespace
 }  // namespace vestralo::test

@@ -156,6 +156,20 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"922337203685478@", 13}, ErrorCase{"100000000000000000000%", 13}),
     [](const auto& info) { return test::CaseName(info.index, info.param.text); });
 
+// Whether the reading took a digit: a text that reads as 0 only because no number stands in it
+// takes none, whichever form it starts.
+TEST(NumberFromTextTest, SaysWhetherADigitWasTaken) {
+  for (std::string_view text :
+       {"", "   ", "ABC", ".", "-", "+-5", "E5", "%", "&", "&H", "&HG", "&O8", "\r&H10"}) {
+    EXPECT_FALSE(ReadNumber(text).took_digit) << '"' << text << '"';
+    EXPECT_EQ(ReadNumber(text).value, 0) << '"' << text << '"';
+  }
+  for (std::string_view text : {"0", "-2", ".5", "0.", "7X", "1 2", "&H0", "&7", "-0"}) {
+    EXPECT_TRUE(ReadNumber(text).took_digit) << '"' << text << '"';
+    EXPECT_EQ(ReadNumber(text).value, NumberFromText(text)) << '"' << text << '"';
+  }
+}
+
 TEST(NumberFromTextTest, NoNonZeroDigitGivesPlusZero) {
   for (std::string_view text : {"-0", "- 0", "-0.000", "-.0E5", "-", "-E"}) {
     double number = NumberFromText(text);

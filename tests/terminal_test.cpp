@@ -66,8 +66,9 @@ TEST(Terminal, ControlBytesFromTheCommandLineShowAsGlyphs) {
                                Lines({" Checking A\xE2\x98\xBA"
                                       "B"}) +
                                ErrorLine(64) +
-                               Lines({"vestralo: Bad file name (error 64): the pattern A?B "
-                                      "cannot hold byte 2 (01h)"}));
+                               Lines({"vestralo: Bad file name (error 64): the pattern "
+                                      "A\xE2\x98\xBA"
+                                      "B cannot hold byte 2 (01h)"}));
   }
   struct Case {
     char byte;
@@ -131,9 +132,10 @@ TEST(Terminal, ItemsPastColumn80WrapOntoTheNextRow) {
   for (const Case& c : cases) {
     TerminalRun run({"/F=" + c.pattern}, dir.path());
     EXPECT_EQ(run.Wait(), c.code) << c.what;
-    // Standard error shares the terminal; its line is not wrapped, and shows control bytes as "?".
-    std::string said = c.pattern;
-    std::replace(said.begin(), said.end(), '\x01', '?');
+    // Standard error shares the terminal; its line is not wrapped, and shows the pattern as the
+    // report does.
+    std::string said;
+    for (char byte : c.pattern) said += byte == '\x01' ? smile : std::string(1, byte);
     std::string tail = c.code == 0
                            ? Lines({"vestralo: " + real + ": no file matches " + said}) + kNoMatch
                            : ErrorLine(64) + Lines({"vestralo: Bad file name (error 64): "

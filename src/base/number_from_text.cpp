@@ -22,7 +22,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The "&" forms: no white space is skipped, and the digits form a 32-bit value that reads as a
 // 16-bit one while its upper half is zero, unless a "&" follows it.
-double ReadBased(std::string_view text) {
+NumberReading ReadBased(std::string_view text) {
   std::size_t i = 1;
   unsigned base = 8;
   if (i < text.size() && ToUpperAscii(text[i]) == 'H') {
@@ -34,6 +34,7 @@ double ReadBased(std::string_view text) {
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::uint32_t value = 0;
+  std::size_t digits_from = i;
   for (; i < text.size(); ++i) {
     char c = ToUpperAscii(text[i]);
     unsigned digit;
@@ -47,17 +48,20 @@ double ReadBased(std::string_view text) {
     if (digit >= base) break;
     value = value * base + digit;
   }
+  bool took_digit = i > digits_from;
   if (negative) value = ~value + 1;
   bool long_mark = i < text.size() && text[i] == '&';
-  if (!long_mark && (value >> 16) == 0) return static_cast<std::int16_t>(value);
-  return static_cast<std::int32_t>(value);
+  if (!long_mark && (value >> 16) == 0) {
+    return {static_cast<double>(static_cast<std::int16_t>(value)), took_digit};
+  }
+  return {static_cast<double>(static_cast<std::int32_t>(value)), took_digit};
 }
 
 class DecimalReader {
  public:
   explicit DecimalReader(std::string_view text) : text_(text) {}
 
-  double Read() {
+  NumberReading Read() {
     SkipBlanks();
     if (At() == '+' || At() == '-') {
       negative_ = At() == '-';
@@ -73,7 +77,7 @@ class DecimalReader {
     double value = Value();
     SkipBlanks();
     CheckTypeMark(value);
-    return value;
+    return {value, has_digit_};
   }
 
  private:
@@ -171,9 +175,11 @@ class DecimalReader {
 
 }  // namespace
 
-double NumberFromText(std::string_view text) {
+double NumberFromText(std::string_view text) { return ReadNumber(text).value; }
+
+NumberReading ReadNumber(std::string_view text) {
   std::size_t start = text.find_first_not_of(" \t\n");
-  if (start == std::string_view::npos) return 0.0;
+  if (start == std::string_view::npos) return {0.0, false};
   text = text.substr(start, kReadLimit);
   if (text[0] == '&') return ReadBased(text);
   return DecimalReader(text).Read();

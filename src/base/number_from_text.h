@@ -11,4 +11,14 @@ namespace vestralo {
 /// Raises 6 for a value too large for a double and 13 for a type mark the number does not fit.
 double NumberFromText(std::string_view text);
 
+/// What reading a number from the text gives: its value, and whether the reading took a digit
+/// from it. A text that reads as 0 because no number stands in it takes none.
+struct NumberReading {
+  double value;
+  bool took_digit;
+};
+
+/// Reads as `NumberFromText` does, raising the same errors.
+NumberReading ReadNumber(std::string_view text);
+
 }  // namespace vestralo

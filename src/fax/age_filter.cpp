@@ -31,8 +31,10 @@ std::chrono::year_month_day DayOfToday(LocalDate today) {
 
 }  // namespace
 
-void AgeFilter::SetAgeLimit(std::string_view days_text) {
-  limit_ = ToSingle(NumberFromText(days_text));
+bool AgeFilter::SetAgeLimit(std::string_view days_text) {
+  NumberReading reading = ReadNumber(days_text);
+  limit_ = ToSingle(reading.value);
+  return reading.took_digit;
 }
 
 bool AgeFilter::AgeTest(Report& report, const FoundFile& file, std::string& date_buffer) const {

@@ -15,6 +15,11 @@
   /* Writes the bytes to standard output. Returns 0, or the host error when not all of them  */ \
   /* could be written: a full disk or a closed pipe loses output without stopping the run.   */ \
   CALL(int, WriteStdout, (std::string_view bytes), (bytes))                                     \
+  /* The characters of the bytes 80h to FFh, in UTF-8, one a byte, where the host reads the */ \
+  /* report's bytes in a code page of its own (on Windows, the single-byte OEM code page     */ \
+  /* that the command text was converted into): a terminal shows them, and messages show     */ \
+  /* typed text with them. Empty where that code page is 437.                                */ \
+  CALL(std::vector<std::string>, HighScreenGlyphs, (), ())                                      \
   /* Writes a message for the user to standard error. */                                        \
   CALL(void, WriteStderr, (std::string_view bytes), (bytes))                                    \
   /* Discards what has been typed on the terminal but not yet read. */                          \

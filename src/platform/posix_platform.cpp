@@ -146,6 +146,9 @@ int PosixPlatform::WriteStdout(std::string_view bytes) {
   return 0;
 }
 
+// A terminal here shows the report's bytes as code page 437, whatever the locale.
+std::vector<std::string> PosixPlatform::HighScreenGlyphs() { return {}; }
+
 void PosixPlatform::WriteStderr(std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());

@@ -60,6 +60,14 @@ OVERLAPPED PositionAt(std::int64_t offset) {
   return position;
 }
 
+// The code page of the command text's bytes and of the screen: the OEM code page where it has a
+// byte for each character (437 on most Western systems, 866, 850, ...); a double-byte one would
+// split characters across the report's bytes, so code page 437 stands in for it both ways.
+UINT CommandCodePage() {
+  UINT oem = GetOEMCP();
+  return oem == 932 || oem == 936 || oem == 949 || oem == 950 ? 437 : oem;
+}
+
 bool IsConsole(HANDLE handle) {
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
@@ -233,13 +241,14 @@ bool OemBytesOf(std::string_view utf8, std::string& bytes) {
   std::wstring wide = WideOf(utf8);
   if (wide.empty()) return true;
   BOOL defaulted = FALSE;
-  int length = WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(),
+  UINT page = CommandCodePage();
+  int length = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(),
                                    static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
   // A text that cannot be converted at all is refused too: an empty command text would be a run
   // over every file.
   if (length == 0) return false;
   bytes.resize(static_cast<std::size_t>(length));
-  WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+  WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
                       bytes.data(), length, nullptr, &defaulted);
   return defaulted == FALSE;
 }
@@ -272,6 +281,22 @@ int WindowsPlatform::WriteStdout(std::string_view bytes) {
   // The console layer gives a screen the glyphs in UTF-8 and a stream the report's bytes.
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   return IsConsole(out) ? WriteToConsole(out, bytes) : WriteAll(out, bytes);
+}
+
+std::vector<std::string> WindowsPlatform::HighScreenGlyphs() {
+  // What the user typed shows as typed: the screen reads the bytes in the code page that the
+  // command text was converted into. A system whose OEM code page is UTF-8 gives the command
+  // text as it is, and its screen shows code page 437, as on Linux.
+  UINT page = CommandCodePage();
+  if (page == 437 || page == CP_UTF8) return {};
+  std::vector<std::string> glyphs;
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    char narrow = static_cast<char>(byte);
+    wchar_t wide[2];
+    int length = MultiByteToWideChar(page, 0, &narrow, 1, wide, 2);
+    glyphs.push_back(length > 0 ? Utf8Of({wide, static_cast<std::size_t>(length)}) : "?");
+  }
+  return glyphs;
 }
 
 void WindowsPlatform::WriteStderr(std::string_view bytes) {

@@ -21,7 +21,8 @@ void PrepareProcess();
 /// The UTF-8 text of UTF-16 text; an unpaired surrogate becomes U+FFFD.
 std::string Utf8Of(std::wstring_view wide);
 
-/// The command text's bytes in the OEM code page, as a DOS program was given its command tail.
+/// The command text's bytes in the OEM code page, as a DOS program was given its command tail
+/// (in code page 437 where the OEM code page is a double-byte one).
 /// False when a character has no byte there: a stand-in such as "?" would change the pattern.
 bool OemBytesOf(std::string_view utf8, std::string& bytes);
 

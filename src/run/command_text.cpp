@@ -7,6 +7,7 @@ namespace vestralo {
 namespace {
 
 constexpr std::string_view kPatternSwitch = "/F=";
+constexpr std::string_view kDaysSwitch = "/D=";
 
 // The tail as the command text holds it, before raising: cut at the first CR, leading blanks
 // dropped.
@@ -18,9 +19,7 @@ std::string_view CutTail(std::string_view tail) {
 
 }  // namespace
 
-std::string CommandText(std::string_view tail) {
-  return ToUpperAscii(CutTail(tail));
-}
+std::string CommandText(std::string_view tail) { return ToUpperAscii(CutTail(tail)); }
 
 std::optional<std::string> SwitchValue(std::string_view command_text, std::string_view name) {
   std::size_t at = command_text.find(name);
@@ -40,12 +39,16 @@ bool AsksForHelp(std::string_view command_text) {
   return rest.find("/?") != std::string::npos || rest.find("/H") != std::string::npos;
 }
 
-std::optional<std::string> StrayWord(std::string_view tail) {
+std::optional<RefusedWord> FirstRefusedWord(std::string_view tail) {
   std::string_view text = CutTail(tail);
   while (!text.empty()) {
     std::size_t end = text.find(' ');
     std::string_view word = text.substr(0, end);
-    if (!word.empty() && !word.starts_with('/')) return std::string(word);
+    if (!word.empty() && !word.starts_with('/')) return RefusedWord{std::string(word), false};
+    std::string name = ToUpperAscii(word.substr(0, kPatternSwitch.size()));
+    if (!word.empty() && name != kPatternSwitch && name != kDaysSwitch) {
+      return RefusedWord{std::string(word), true};
+    }
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
   }

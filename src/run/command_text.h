@@ -19,9 +19,17 @@ std::optional<std::string> SwitchValue(std::string_view command_text, std::strin
 /// "/F=". Since "/" also separates directories, the pattern keeps its own.
 bool AsksForHelp(std::string_view command_text);
 
-/// The first blank-separated word of the command text that does not begin with "/", as it was
-/// typed (not raised); none when every word is a switch. Such a word, a file name say, would
-/// otherwise be ignored.
-std::optional<std::string> StrayWord(std::string_view tail);
+/// A word of the command text that the run refuses, as it was typed (not raised).
+struct RefusedWord {
+  std::string word;
+  bool is_switch;  // it begins with "/" but is none of the switches; else it is no switch at all
+  bool operator==(const RefusedWord&) const = default;
+};
+
+/// The first blank-separated word of the command text that is neither "/F=..." nor "/D=..." (in
+/// either case); none when every word is one of them. A word that does not begin with "/", a
+/// file name say, would otherwise be ignored, and so would a guessed switch such as "/N". The
+/// help request is asked about before this, so its words are not refused.
+std::optional<RefusedWord> FirstRefusedWord(std::string_view tail);
 
 }  // namespace vestralo

@@ -21,7 +21,9 @@ constexpr std::size_t kClockBytes = 64;
 
 Console::Console(Platform& platform)
     : platform_(platform),
-      kind_(platform.StdoutIsTerminal() ? OutputKind::Screen : OutputKind::Stream) {}
+      kind_(platform.StdoutIsTerminal() ? OutputKind::Screen : OutputKind::Stream) {
+  if (kind_ == OutputKind::Screen) high_glyphs_ = platform.HighScreenGlyphs();
+}
 
 Console::~Console() { Flush(); }
 
@@ -68,7 +70,10 @@ void Console::Put(std::string_view bytes) {
         held_ += "\r\n";
         screen_column_ = 0;
       }
-      held_ += Cp437Glyph(static_cast<unsigned char>(byte));
+      // Control bytes keep their code page 437 glyphs on every screen.
+      auto value = static_cast<unsigned char>(byte);
+      held_ += value >= 0x80 && !high_glyphs_.empty() ? std::string_view(high_glyphs_[value - 0x80])
+                                                      : Cp437Glyph(value);
       ++screen_column_;
     }
   }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fax/report.h"
 #include "platform/platform.h"
@@ -46,7 +47,8 @@ class Console {
 
   Platform& platform_;
   OutputKind kind_;
-  int column_ = 0;         // characters since the last line end
+  std::vector<std::string> high_glyphs_;  // the screen's own for 80h to FFh, when it has its own
+  int column_ = 0;                        // characters since the last line end
   int screen_column_ = 0;  // where the cursor stands on its row, for the wrap past column 80
   std::string held_;
   std::int64_t held_since_ = 0;

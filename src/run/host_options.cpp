@@ -147,7 +147,7 @@ HostOptions ReadHostOptions(std::span<const std::string_view> words) {
 std::string HostUsage() {
   std::string usage =
       "Usage: vestralo [OPTION]... [/F=PATTERN] [/D=DAYS]\n"
-      "  or:  vestralo [-n] --undo FILE\n";
+      "  or:  vestralo [-n] [-C DIR]... --undo FILE\n";
   usage += "Give 2-D coded fax files the header mark that declares them.\n\nOptions:\n";
   for (const HostOption& option : kHostOptions) {
     std::string names;
@@ -167,11 +167,17 @@ std::string HostUsage() {
   for (const auto& [form, text] : kSwitches) AddUsageLine(usage, form, text);
   usage +=
       "\nOptions may stand anywhere. Name files with /F=PATTERN, not as bare words, and\n"
-      "quote the pattern for the shell: vestralo '/F=*.FAX'\n"
+      "quote the pattern for the shell: vestralo ";
+  constexpr char kQuote = VESTRALO_SHELL_QUOTE;
+  usage += kQuote;
+  usage += "/F=*.FAX";
+  usage += kQuote;
+  usage +=
+      "\n"
       "The directories of a pattern are 8.3 names; -C DIR enters any directory first.\n"
       "Over an archive, first vestralo -n --verify, then vestralo --verify --journal FILE;\n"
       "vestralo --undo FILE puts every adopted file back as it was.\n"
-      "Full documentation: man vestralo\n";
+      "Full documentation: " VESTRALO_DOCUMENTATION "\n";
   return usage;
 }
 

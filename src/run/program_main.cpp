@@ -37,13 +37,20 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
   if (!options.undo.empty()) {
     return RunUndo(platform, options.undo, options.run.dry_run);
   }
-  // A file name on the command line would be ignored and the whole directory checked.
-  std::optional<std::string> stray = StrayWord(options.tail);
-  if (stray && !AsksForHelp(CommandText(options.tail))) {
+  // A file name or a guessed switch on the command line would be ignored and the whole
+  // directory checked, where a dry run or one file was meant.
+  std::optional<RefusedWord> refused = FirstRefusedWord(options.tail);
+  if (refused && !AsksForHelp(CommandText(options.tail))) {
+    std::string word(1, '\'');
+    word += ShownText(refused->word, TextOrigin::Typed, platform.HighScreenGlyphs());
+    word += '\'';
     platform.WriteStderr(UserMessage(
-        {}, "'" + *stray +
-                "' is not a switch: name files with /F=PATTERN and quote the pattern for the "
-                "shell (see vestralo --help)"));
+        {}, refused->is_switch
+                ? "unknown switch " + word +
+                      ": the switches are /F=PATTERN, /D=DAYS and /H; options begin with '-', "
+                      "as -n for a dry run (see vestralo --help)"
+                : word + " is not a switch: name files with /F=PATTERN and quote the pattern for "
+                         "the shell (see vestralo --help)"));
     return 2;
   }
   return RunProgram(platform, options.tail, options.run);

@@ -31,6 +31,13 @@ constexpr std::array<std::string_view, 6> kHelp = {
 // The error that a failed allocation raises.
 const RunError kOutOfStringSpace = {static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr};
 
+// Why the days text raised the error: a number too large, or a type mark it does not fit.
+std::string WhyTheDaysAreNoNumber(int error) {
+  return error == static_cast<int>(ErrorNumber::Overflow)
+             ? " is too large a number"
+             : " ends with a type mark (%, & or @) that its number does not fit";
+}
+
 // `gate` is the run's one check of what --verify looks at, kept from file to file.
 void CheckFile(RunContext& run, const FoundFile& file, const RunOptions& options, Journal* journal,
                VerifyGate& gate) {
@@ -59,12 +66,27 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   std::string pattern = SwitchValue(command, "/F=").value_or("*.fax");
   AgeFilter age_filter;
   if (std::optional<std::string> days = SwitchValue(command, "/D=")) {
-    age_filter.SetAgeLimit(*days);
+    std::string shown_days =
+        "/D=" + ShownText(*days, TextOrigin::Typed, run.FilesOrBreak().platform.HighScreenGlyphs());
+    bool is_number = false;
+    try {
+      is_number = age_filter.SetAgeLimit(*days);
+    } catch (const RunError& error) {
+      control.ExplainFailure(shown_days + WhyTheDaysAreNoNumber(error.number) +
+                             "; /D= takes a number of days, such as /D=30");
+      throw;
+    }
     run.Print(" Checking all ", Ending::SameLine);
     run.Print(pattern, Ending::SameLine);
     run.Print(" since ", Ending::SameLine);
     run.Print(*days, Ending::SameLine);
     run.Print(" days", Ending::LineEnd);
+    // The report reads such a text as 0 days, which is no limit: the user learns why every file
+    // is checked.
+    if (!is_number) {
+      control.Tell({}, "no digit could be read from the days text of " + shown_days +
+                           ", so no age limit applies: every file is checked");
+    }
   } else {
     run.Print(" Checking ", Ending::SameLine);
     run.Print(pattern, Ending::LineEnd);

@@ -8,6 +8,7 @@
 #include "base/ascii.h"
 #include "base/run_error.h"
 #include "files/qualify_name.h"
+#include "run/user_message.h"
 
 namespace vestralo {
 
@@ -78,12 +79,14 @@ std::string ByteText(char byte) {
 
 void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_view pattern) {
   const DirectorySearch::Unlisted& unlisted = files.search.unlisted();
+  std::vector<std::string> glyphs = files.platform.HighScreenGlyphs();
   HostErrorKind kind =
       unlisted.error == 0 ? HostErrorKind::Other : files.platform.KindOf(unlisted.error);
   if (kind == HostErrorKind::Missing || kind == HostErrorKind::NotADirectory) {
     std::string why = "no such directory";
     if (std::optional<std::string_view> cut = CutComponent(files, pattern)) {
-      why += ", as " + std::string(*cut) + " is not an 8.3 name; to reach it, run vestralo -C DIR";
+      why += ", as " + ShownText(*cut, TextOrigin::Typed, glyphs) +
+             " is not an 8.3 name; to reach it, run vestralo -C DIR";
     }
     control.Tell(unlisted.host_path, why + "; no file was checked");
     return;
@@ -99,13 +102,15 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
   if (pattern.size() >= 2 && pattern[1] == ':' && name_at < 2) name_at = 2;
   std::string_view name_part = pattern.substr(name_at);
   // A pattern with no name part searches for every name.
-  std::string words = "no file matches " + std::string(pattern) + (name_part.empty() ? "*.*" : "");
+  std::string words = "no file matches " + ShownText(pattern, TextOrigin::Typed, glyphs) +
+                      (name_part.empty() ? "*.*" : "");
   if (std::optional<std::string> directory = DirectoryBeginningName(files, name_part)) {
-    words += "; " + *directory +
+    std::string shown = ShownText(*directory, TextOrigin::Outside);
+    words += "; " + shown +
              " is a directory here, so the shell probably took away a backslash: quote the "
              "pattern, as in '/F=" +
-             std::string(pattern.substr(0, name_at)) + *directory + "\\" +
-             std::string(name_part.substr(directory->size())) + "'";
+             ShownText(pattern.substr(0, name_at), TextOrigin::Typed, glyphs) + shown + "\\" +
+             ShownText(name_part.substr(directory->size()), TextOrigin::Typed, glyphs) + "'";
   }
   control.Tell(host_directory, words);
 }
@@ -123,7 +128,8 @@ std::string WhyThePatternIsBad(FileServices& files, std::string_view pattern) {
     }
     return false;
   };
-  std::string words = "the pattern " + std::string(pattern);
+  std::string words =
+      "the pattern " + ShownText(pattern, TextOrigin::Typed, files.platform.HighScreenGlyphs());
   if (!refused(pattern.size())) return words + " is too long once its directory is put before it";
   // A byte refused stays refused in every longer start of the pattern: the shortest start that
   // is refused ends with it.

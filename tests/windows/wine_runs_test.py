@@ -94,6 +94,11 @@ TO_ADOPT = b"x" * 40
 MARKED = b"x" * 14 + b"\x02rest"
 
 
+def unknown_switch(word):
+    return (b"vestralo: unknown switch '" + word + b"': the switches are /F=PATTERN, /D=DAYS "
+            b"and /H; options begin with '-', as -n for a dry run (see vestralo --help)\n")
+
+
 def refused(word):
     return (b"vestralo: '" + word + b"' is not a switch: name files with /F=PATTERN and quote "
             b"the pattern for the shell (see vestralo --help)\n")
@@ -153,6 +158,14 @@ class CommandLine(WineRun):
             (["A.FAX"], 2, b"", refused(b"A.FAX"), set()),
             (["A.FAX", "-x"], 2, b"", b"vestralo: unknown option '-x' (see vestralo --help)\n",
              set()),
+            # A guessed DOS-style switch is refused, never ignored.
+            (["/N"], 2, b"", unknown_switch(b"/N"), set()),
+            # A days text that is no number means no age limit, and says so.
+            (["-n", "/D=abc"], 0,
+             report(b" Checking all *.fax since ABC days",
+                    would_adopt_block(b"A.FAX") + marked_block(b"B.FAX")),
+             b"vestralo: no digit could be read from the days text of /D=ABC, so no age limit "
+             b"applies: every file is checked\n", set()),
             # "/?" and "/H" are the program's own help, not the host's.
             (["/?"], 0, HELP_REPORT, b"", set()),
             (["A.FAX", "/H"], 0, HELP_REPORT, b"", set()),
@@ -172,7 +185,9 @@ class CommandLine(WineRun):
             with self.subTest(words=words):
                 self.fresh_dir()
                 if err is None:  # the run's directory is named in it
-                    err = (b"vestralo: " + host_form(self.dir) + b": no file matches \x82*.FAX\n")
+                    # The typed text as the report shows it, in UTF-8.
+                    err = (b"vestralo: " + host_form(self.dir) + b": no file matches "
+                           + "\u00e9*.FAX".encode() + b"\n")
                 self.write("A.FAX", TO_ADOPT)
                 self.write("B.FAX", MARKED)
                 self.write("IN/ABCD.FAX", TO_ADOPT)
@@ -228,6 +243,11 @@ class CommandLine(WineRun):
                 self.assertEqual(result.err, b"")
                 self.assertTrue(result.out.startswith(b"Usage: vestralo "), result.out)
                 self.assertNotIn(b"\r", result.out)
+                # cmd and PowerShell quote with double quotes, and the zip ships the manual.
+                self.assertIn(b"\n  or:  vestralo [-n] [-C DIR]... --undo FILE\n", result.out)
+                self.assertIn(b' vestralo "/F=*.FAX"\n', result.out)
+                self.assertTrue(result.out.endswith(
+                    b"Full documentation: vestralo.txt, beside vestralo.exe\n"), result.out)
         version = run_exe(["--version"], self.dir)
         self.assertRegex(version.out, rb"^vestralo [0-9]+\.[0-9]+\.[0-9]+\n$")
         self.assertEqual(version.code, 0)
@@ -328,12 +348,12 @@ class ConsoleRun:
     the console has shown so far, without Wine's cursor controls and with the terminal's CR CR LF
     as CR LF."""
 
-    def __init__(self, words, directory):
+    def __init__(self, words, directory, environment=None):
         import pty
         self.pid, self.terminal = pty.fork()
         if self.pid == 0:
             os.chdir(directory)
-            os.execv(WINE, [WINE, EXE, *words])
+            os.execve(WINE, [WINE, EXE, *words], environment or os.environ)
         self.raw = b""
         self.code = None
 
@@ -376,9 +396,9 @@ class ConsoleRun:
         return self.code
 
 
-def run_on_console(words, directory):
+def run_on_console(words, directory, environment=None):
     """Runs the exe on Wine's console to its end: what the console showed, and the exit code."""
-    run = ConsoleRun(words, directory)
+    run = ConsoleRun(words, directory, environment)
     run.wait()
     return run.shown, run.code
 
@@ -395,8 +415,8 @@ class Console(WineRun):
         self.assertEqual(shown, lines(b"", " VESTRALO v0.01\u00df".encode(), b"",
                                       " Checking A\u263a\u2022.FAX".encode(),
                                       b"Error # 64  occured",
-                                      b"vestralo: Bad file name (error 64): the pattern A??.FAX "
-                                      b"cannot hold byte 2 (01h)"))
+                                      "vestralo: Bad file name (error 64): the pattern "
+                                      "A\u263a\u2022.FAX cannot hold byte 2 (01h)".encode()))
         self.assertEqual(code, 64)
         self.assertEqual(self.snapshot(), {})
 
@@ -542,6 +562,70 @@ class Sharing(WineRun):
                        if words_err else b"")
                 self.check(result, BANNER + lines(b" Checking *.fax", b"", b" Checking A.FAX", *tail),
                            err, code, {"A.FAX": data}, f"{mode} {words}")
+
+
+class Messages(WineRun):
+    # Names that someone may plant, with the C1 controls CSI, OSC and ST, reach standard error
+    # with those in hex; the typed pattern shows as the report shows it.
+    def test_no_name_sends_a_terminal_control(self):
+        osc = "d\u009d0;title\u009c"
+        (self.dir / osc).mkdir()
+        for name in ("\u009b.FAX", osc + "/A.FAX"):
+            self.write(name, TO_ADOPT)
+            helper("readonly", windows_path(self.dir / name))
+        files = self.snapshot()
+        here = host_form(self.dir)
+        # The file with the CSI in its name is found under its short name, and named on standard
+        # error by its own name, with the control written out.
+        cases = [
+            (["/F=*.FAX"], 75, here + b"/\\xC2\\x9B.FAX: Path/File access error (error 75)\n"),
+            (["-C", osc], 75,
+             here + b"/d\\xC2\\x9D0;title\\xC2\\x9C/A.FAX: Path/File access error (error 75)\n"),
+            (["/F=\u00fc\u00df.FAX"], 0, here + ": no file matches \u00fc\u00df.FAX\n".encode()),
+        ]
+        for words, code, err in cases:
+            with self.subTest(words=words):
+                result = run_exe(words, self.dir)
+                self.assertEqual((result.err, result.code), (b"vestralo: " + err, code))
+                self.assertEqual(self.snapshot(), files)
+        self.assertEqual(run_exe(["/F=\u00fc\u00df.FAX"], self.dir).out,
+                         report(b" Checking \x81\xe1.FAX", b""))
+
+
+def oem_866_environment():
+    """Wine takes its code pages from the locale: ru_RU.UTF-8 has the OEM code page 866. The
+    locale is made for the test alone (localedef into a directory of its own), so the machine's
+    set of locales does not matter."""
+    locales = Path(tempfile.mkdtemp(prefix="vxloc"))
+    subprocess.run(["localedef", "-i", "ru_RU", "-f", "UTF-8", str(locales / "ru_RU.UTF-8")],
+                   check=True, capture_output=True)
+    environment = dict(os.environ, LOCPATH=str(locales), LC_ALL="ru_RU.UTF-8",
+                       LANG="ru_RU.UTF-8")
+    return locales, environment
+
+
+@unittest.skipIf(NATIVE, "the code page comes from Wine's locale; on Windows, check by hand")
+class OemCodePage(WineRun):
+    # The command text becomes code page 866's bytes (Zhe is 86h), and the console shows each
+    # byte as its character there, so what was typed shows as typed; a redirected report keeps
+    # the bytes.
+    def test_a_single_byte_oem_code_page_shows_what_was_typed(self):
+        locales, environment = oem_866_environment()
+        self.addCleanup(shutil.rmtree, locales)
+        self.write("\u0416.FAX", TO_ADOPT)
+        shown, code = run_on_console(["-n", "/F=\u0416*.FAX"], self.dir, environment)
+        self.assertEqual(code, 0)
+        self.assertTrue(shown.startswith(lines(b"", " VESTRALO v0.01\u0441".encode(), b"",
+                                               " Checking \u0416*.FAX".encode())), shown)
+        redirected = subprocess.run([*launch(EXE), "-n", "/F=\u0416*.FAX"], cwd=self.dir,
+                                    env=environment, capture_output=True, check=False)
+        self.assertTrue(redirected.stdout.startswith(BANNER + lines(b" Checking \x86*.FAX")),
+                        redirected.stdout)
+        # Standard error shows the typed text as the report does, in UTF-8.
+        unmatched = subprocess.run([*launch(EXE), "/F=\u0416*.ZZZ"], cwd=self.dir,
+                                   env=environment, capture_output=True, check=False)
+        self.assertEqual(unmatched.stderr, b"vestralo: " + host_form(self.dir)
+                         + ": no file matches \u0416*.ZZZ\n".encode())
 
 
 class ReadOnly(WineRun):
