@@ -69,6 +69,13 @@ std::string Refused(const std::string& tail) {
 }
 
 TEST(RefusedWrite, StandardErrorSaysWhy) {
+  auto flagged = [](int flags) {
+    return [flags](const TempDir& dir, std::string& skip) {
+      dir.Write("fax/A.FAX", kToAdopt);
+      if (!SetInodeFlags(dir / "fax/A.FAX", flags)) skip = "the file system keeps no such flag";
+      return -1;
+    };
+  };
   struct Case {
     std::string what;
     // Makes A.FAX in the directory such that it may not be written; returns a descriptor to
@@ -100,20 +107,8 @@ TEST(RefusedWrite, StandardErrorSaysWhy) {
          return fd;
        },
        70, "locked by another process"},
-      {"an immutable file",
-       [](const TempDir& dir, std::string& skip) {
-         dir.Write("fax/A.FAX", kToAdopt);
-         if (!SetInodeFlags(dir / "fax/A.FAX", FS_IMMUTABLE_FL)) skip = "no immutable flag here";
-         return -1;
-       },
-       75, "an immutable or append-only file"},
-      {"an append-only file",
-       [](const TempDir& dir, std::string& skip) {
-         dir.Write("fax/A.FAX", kToAdopt);
-         if (!SetInodeFlags(dir / "fax/A.FAX", FS_APPEND_FL)) skip = "no append-only flag here";
-         return -1;
-       },
-       75, "an immutable or append-only file"},
+      {"an immutable file", flagged(FS_IMMUTABLE_FL), 75, "an immutable or append-only file"},
+      {"an append-only file", flagged(FS_APPEND_FL), 75, "an immutable or append-only file"},
   };
   for (const Case& c : cases) {
     for (bool dry : {false, true}) {
