@@ -207,6 +207,9 @@ class CommandLine(WineRun):
              {archive + "/A.FAX"}),
             (["--directory=" + archive, "-n"], 0,
              report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
+            # "." and ".." are taken as Windows takes them, a name at a time.
+            (["-C", ".\\nowhere\\..\\" + archive + "\\.", "-n"], 0,
+             report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
         ]
         for words, code, out, err, changed in cases:
             with self.subTest(words=words):
