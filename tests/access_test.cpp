@@ -169,8 +169,9 @@ TEST(Access, AJournalTheUserCannotWriteStopsTheRun) {
 }
 
 // An undo run by one user obeys no journal that another user wrote: one owned by root, which
-// tests/run_unprivileged.sh makes, is refused with its owner named; the user's own journal is
-// refused while its group may write it, and undone once only its owner may.
+// tests/run_unprivileged.sh makes, cannot even be opened, since an undo writes its own steps
+// into the journal; the user's own journal is refused while the user may not write it or its
+// group may, and undone once only its owner may.
 TEST(Access, UndoObeysOnlyAJournalOfTheUsersAlone) {
   const char* foreign = std::getenv("VESTRALO_FOREIGN_DIR");
   if (geteuid() == 0 || foreign == nullptr) {
@@ -180,8 +181,8 @@ TEST(Access, UndoObeysOnlyAJournalOfTheUsersAlone) {
   ProgramResult refused = RunProgram({"--undo", root_journal}, "/");
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "vestralo: " + root_journal +
-                             ": the journal belongs to root, not to the user who runs this undo; "
-                             "nothing was touched\n");
+                             ": the journal is not a regular file or cannot be opened: "
+                             "Permission denied\n");
   EXPECT_EQ(refused.exit_code, 3);
 
   TempDir dir;
@@ -190,14 +191,21 @@ TEST(Access, UndoObeysOnlyAJournalOfTheUsersAlone) {
   std::string journal = at / "j";
   ASSERT_EQ(RunProgram({"--journal", journal}, dir.path()).exit_code, 0);
   std::map<std::string, std::string> adopted = dir.Snapshot();
-  chmod(journal.c_str(), 0660);
-  ProgramResult writable = RunProgram({"--undo", journal}, "/");
-  EXPECT_EQ(writable.out, "");
-  EXPECT_EQ(writable.err, "vestralo: " + journal +
-                              ": the journal may be written by others than its owner nobody; "
-                              "nothing was touched\n");
-  EXPECT_EQ(writable.exit_code, 3);
-  EXPECT_EQ(dir.Snapshot(), adopted);
+  const std::pair<mode_t, std::string> refusals[] = {
+      {0400, "the journal is not a regular file or cannot be opened: Permission denied"},
+      {0660, "the journal may be written by others than its owner nobody; chmod go-w " + journal +
+                 " makes it the owner's alone; nothing was touched"},
+  };
+  for (const auto& [mode, says] : refusals) {
+    std::string bytes = at.Read("j");
+    chmod(journal.c_str(), mode);
+    ProgramResult writable = RunProgram({"--undo", journal}, "/");
+    EXPECT_EQ(writable.out, "") << mode;
+    EXPECT_EQ(writable.err, "vestralo: " + journal + ": " + says + "\n") << mode;
+    EXPECT_EQ(writable.exit_code, 3) << mode;
+    EXPECT_EQ(dir.Snapshot(), adopted) << mode;
+    EXPECT_EQ(at.Read("j"), bytes) << mode;
+  }
   chmod(journal.c_str(), 0600);
   ProgramResult undone = RunProgram({"--undo", journal}, "/");
   EXPECT_EQ(undone.exit_code, 0);

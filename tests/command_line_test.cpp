@@ -397,12 +397,18 @@ TEST(CommandLine, DirectoryOptionTakesARelativeJournalThatUndoesFromElsewhere) {
   };
   for (const Case& c : undos) {
     std::map<std::string, std::string> expected = c.files;
-    expected["faxarchive/J"] = adopted["faxarchive/J"];
+    expected.erase("faxarchive/J");
     ProgramResult undo = RunProgram(c.words, elsewhere.path());
     EXPECT_EQ(undo.out, c.out) << c.words[0];
     EXPECT_EQ(undo.err, "") << c.words[0];
     EXPECT_EQ(undo.exit_code, 0) << c.words[0];
-    EXPECT_EQ(archive.Snapshot(), expected) << c.words[0];
+    std::map<std::string, std::string> after = archive.Snapshot();
+    // The undo appends its own steps to the journal; a dry one nothing.
+    EXPECT_TRUE(after["faxarchive/J"].starts_with(adopted["faxarchive/J"])) << c.words[0];
+    EXPECT_EQ(after["faxarchive/J"].size() == adopted["faxarchive/J"].size(), c.words[0] == "-n")
+        << c.words[0];
+    after.erase("faxarchive/J");
+    EXPECT_EQ(after, expected) << c.words[0];
     EXPECT_EQ(elsewhere.Snapshot(), (std::map<std::string, std::string>{})) << c.words[0];
   }
 }

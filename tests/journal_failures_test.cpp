@@ -16,8 +16,10 @@
 #include "run/run_driver.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
+#include "support/fax_files.h"
 #include "support/journal_files.h"
 #include "support/libfiu_run.h"
+#include "support/program_process.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -111,6 +113,104 @@ TEST(JournalFailures, AJournalInUseIsRefused) {
   close(held);
 }
 
+// A run applies its undo's trust rule before it writes a byte to the journal: another user's
+// journal that all may write (its first line planted there), one its group may write, and a
+// hard link planted at the journal's path to a file of the user's own (as another user can
+// plant one to root's file where the kernel lets anyone link) keep every byte they held.
+TEST(JournalFailures, ARunWritesNoJournalThatItsUndoWouldRefuse) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the journal to another user";
+  struct Case {
+    std::string what;
+    std::string says;  // JOURNAL stands for the journal's path
+    std::function<void(const TempDir&)> plant;
+  };
+  const Case cases[] = {
+      {"another user's, writable by all",
+       "the journal belongs to nobody, not to the user who runs vestralo",
+       [](const TempDir& at) {
+         at.Write("j", std::string(kJournalHeader));
+         ASSERT_EQ(chown((at / "j").c_str(), 65534, 65534), 0);
+         chmod((at / "j").c_str(), 0666);
+       }},
+      {"group-writable",
+       "the journal may be written by others than its owner root; chmod go-w JOURNAL makes it "
+       "the owner's alone",
+       [](const TempDir& at) {
+         at.Write("j", std::string(kJournalHeader));
+         chmod((at / "j").c_str(), 0620);
+       }},
+      {"a hard link to an empty file of root's",
+       "the journal has more than one name (a hard link); copy it to give it one name",
+       [](const TempDir& at) {
+         at.Write("passwd", "");
+         chmod((at / "passwd").c_str(), 0600);
+         ASSERT_EQ(link((at / "passwd").c_str(), (at / "j").c_str()), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    c.plant(at);
+    std::map<std::string, std::string> planted = at.Snapshot();
+    std::string says = WithJournalPath(c.says, at / "j");
+    ProgramResult run = RunProgram({"--journal", at / "j"}, dir.path());
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + says + "; no file was touched\n")
+        << c.what;
+    EXPECT_EQ(run.exit_code, kJournalUnusable) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
+    EXPECT_EQ(at.Snapshot(), planted) << c.what;
+    // Its undo refuses it alike.
+    if (std::size_t who = says.find("runs vestralo"); who != std::string::npos) {
+      says.replace(who, 13, "runs this undo");
+    }
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_EQ(undo.err, "vestralo: " + (at / "j") + ": " + says + "; nothing was touched\n")
+        << c.what;
+    EXPECT_EQ(undo.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(at.Snapshot(), planted) << c.what;
+  }
+}
+
+// A line cut by the file size limit (SIGXFSZ ignored, so the write stops short): the run says
+// at that moment that the journal could not be written whole and ends before the file of that
+// line; the undo names the cut line as one of either cause and puts back the file before.
+TEST(JournalFailures, ALineCutByTheFileSizeLimitIsSaidAtOnce) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(3000, 'p');
+  std::map<std::string, Held> before = WritePlainAAndB(dir.path());
+  // A first run with the same names shows where B.FAX's line lies.
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  std::string whole = at.Read("j");
+  std::size_t b_line = whole.find("\nadopt ", whole.find("\nafter ")) + 1;
+  std::filesystem::remove(at / "j");
+  for (const auto& [name, held] : before) {
+    WriteWithTime(dir / name, held.bytes, held.mtime.tv_sec, held.mtime.tv_nsec);
+  }
+
+  ProcessSetup setup;
+  setup.file_size_limit = b_line + 20;
+  ProgramProcess process({"--journal", at / "j"}, dir.path(), setup);
+  ProgramResult run = process.Wait();
+  EXPECT_EQ(run.err, "vestralo: " + (at / "j") +
+                         ": Disk full (error 61): the journal could not be written whole (File "
+                         "too large); the run stopped before it touched the file\n");
+  EXPECT_EQ(run.exit_code, 61);
+  EXPECT_EQ(at.Read("j").size(), b_line + 20);
+  EXPECT_TRUE(HeldFiles(dir.path())["B.FAX"] == before["B.FAX"]);
+  EXPECT_EQ(dir.Read("A.FAX"), Adopted(plain));
+
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(undo.err, "vestralo: " + (at / "j") +
+                          ": line 4 was cut short, by a run that was stopped or a journal that "
+                          "could not be written whole, and is ignored\n");
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+}
+
 class JournalLibfiu : public testing::Test {
  protected:
   void SetUp() override {
@@ -132,6 +232,7 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     bool journal_exists;
     int exit_code;
     std::string says;
+    std::string host_words = {};  // of the failed write of a line
   };
   const std::string open = "posix/io/oc/open";
   const std::string write = "posix/io/rw/write";
@@ -144,9 +245,9 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
       {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
       {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
       {directory_sync, EIO, false, kJournalUnusable, "cannot be opened: Input/output error"},
-      {sync, ENOSPC, true, 61, "Disk full"},
-      {sync, EIO, true, 57, "Device I/O error"},
-      {sync, EROFS, true, 70, "Permission denied"},
+      {sync, ENOSPC, true, 61, "Disk full", "No space left on device"},
+      {sync, EIO, true, 57, "Device I/O error", "Input/output error"},
+      {sync, EROFS, true, 70, "Permission denied", "Read-only file system"},
   };
   LibfiuRun libfiu;
   for (const Case& c : cases) {
@@ -163,7 +264,9 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     EXPECT_EQ(run.exit_code, c.exit_code) << what;
     if (c.journal_exists) {
       EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + c.says + " (error " +
-                             std::to_string(c.exit_code) + ")\n")
+                             std::to_string(c.exit_code) +
+                             "): the journal could not be written whole (" + c.host_words +
+                             "); the run stopped before it touched the file\n")
           << what;
       EXPECT_TRUE(run.out.ends_with(Lines(
           {"2-D coded Fax, adopting", "Error # " + std::to_string(c.exit_code) + "  occured"})))
@@ -205,28 +308,51 @@ TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
-// The time after the last file's writes goes to the journal as the run ends; where that fails,
-// the run says so, and the undo sets the old time back as for a run stopped before it.
-TEST(JournalSeam, TheLastTimeThatCannotBeWrittenIsSaid) {
-  TempDir dir;
-  TempDir at;
-  const std::string plain(40, 'x');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  at.Write("j", std::string(kJournalHeader));
-  chmod((at / "j").c_str(), 0600);
-  FaultPlatform platform(dir.path());
-  platform.faults = {{Call::AppendDurably, 2, ENOSPC}};
-  RunOptions options;
-  options.journal = at / "j";
-  EXPECT_EQ(vestralo::RunProgram(platform, "", options), 0);
-  EXPECT_EQ(platform.err, "vestralo: " + (at / "j") +
-                              ": the time of the last adopted file could not be recorded (No "
-                              "space left on device); an undo will set its old time back\n");
-  EXPECT_EQ(at.Read("j").find("\nafter "), std::string::npos);
-  FaultPlatform undo_platform("/");
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), 0);
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+// The time after a file's writes is written at once and reaches the disk with the next line or
+// as the run ends. Where the write fails, the run stops there, and the undo puts the bytes back
+// but leaves the time; where only the last wait for the disk fails, the line is there and the
+// run says what a crash would cost.
+TEST(JournalSeam, TheTimeAfterTheWritesThatCannotBeWrittenIsSaid) {
+  struct Case {
+    Fault fault;
+    int exit_code;
+    std::string err;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {{Call::Append, 1, ENOSPC},
+       61,
+       "Disk full (error 61): the journal could not be written whole (No space left on device); "
+       "the run stopped, and an undo will leave the time of the last file it adopted",
+       false},
+      {{Call::AppendDurably, 2, ENOSPC},
+       0,
+       "the time of the last adopted file may not be on the disk (No space left on device); "
+       "after a crash an undo would leave that time",
+       true},
+  };
+  for (const Case& c : cases) {
+    std::string what(CallName(c.fault.call));
+    TempDir dir;
+    TempDir at;
+    const std::string plain(40, 'x');
+    WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    at.Write("j", std::string(kJournalHeader));
+    chmod((at / "j").c_str(), 0600);
+    FaultPlatform platform(dir.path());
+    platform.faults = {c.fault};
+    RunOptions options;
+    options.journal = at / "j";
+    EXPECT_EQ(vestralo::RunProgram(platform, "", options), c.exit_code) << what;
+    EXPECT_EQ(platform.err, "vestralo: " + (at / "j") + ": " + c.err + "\n") << what;
+    EXPECT_EQ(at.Read("j").find("\nafter ") != std::string::npos, c.recorded) << what;
+    FaultPlatform undo_platform("/");
+    EXPECT_EQ(RunUndo(undo_platform, at / "j", false), c.recorded ? 0 : 1) << what;
+    Held undone = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(undone.bytes, plain) << what;
+    EXPECT_EQ(undone == before["A.FAX"], c.recorded) << what;
+  }
 }
 
 // 100 000 lines are read in one read and each file is opened once for its line.

@@ -33,6 +33,8 @@ TEST(JournalLine, EveryLineComesBackAndEveryCutOrChangedOneIsRefused) {
                 {{2147483647, 0xAB, 0xCD}, {1, 0, 0}}),
       AfterWrites{65024, 131, {1766620800, 5}},
       AfterWrites{0, 0, {-9223372036854775807 - 1, 0}},
+      UndoStarted{2, {1766620800, 5}},
+      UndoWrote{18446744073709551615u, {-1, 999999999}},
   };
   for (const JournalLine& line : lines) {
     std::string text = Text(line);
@@ -72,7 +74,7 @@ TEST(JournalLine, OnlyTheWrittenFormReads) {
       {"position 0", "bytes=13:", "bytes=0:"},
       {"four positions", "13:30>04 ", "13:30>04,15:00>02,16:00>00,14:00>00 "},
       {"no position", "bytes=13:30>04 ", "bytes= "},
-      {"a relative path", "path=/F", "path=F"},
+      {"no path", "path=/F", "path="},
       {"a byte escaped that needs none", "path=/F", "path=/%46"},
       {"a lower-case escape", "path=/F", "path=/%e9"},
       {"a NUL escaped", "path=/F", "path=/%00"},
@@ -115,8 +117,12 @@ TEST(JournalLine, TheLinesOfThisVersionStayReadable) {
       MakeEntry("/home/fax/in box/A.FAX", 65024, 131, 3, {981173106, 123456789},
                 {{13, 0, 4}, {15, 0, 2}, {16, 0, 0}});
   const JournalLine after_line = AfterWrites{65024, 131, {1766620800, 5}};
-  EXPECT_EQ(kJournalHeader, "vestralo-journal 2\n");
-  for (const auto& [text, line] : {std::pair{adopt, adopt_line}, std::pair{after, after_line}}) {
+  const std::string undo = "undo line=2 mtime=1766620800.000000005 crc=366A99DF";
+  const std::string undone = "undone line=2 mtime=1766620900.000000000 crc=4DB9C73F";
+  EXPECT_EQ(kJournalHeader, "vestralo-journal 3\n");
+  for (const auto& [text, line] : {std::pair{adopt, adopt_line}, std::pair{after, after_line},
+                                   std::pair{undo, JournalLine(UndoStarted{2, {1766620800, 5}})},
+                                   std::pair{undone, JournalLine(UndoWrote{2, {1766620900, 0}})}}) {
     std::optional<JournalLine> read = ParseJournalLine(text);
     ASSERT_TRUE(read) << text;
     EXPECT_TRUE(*read == line) << text;

@@ -213,9 +213,10 @@ TEST(Journal, RunsAppendAndALineCutShortIsIgnored) {
   ProgramResult undo = RunProgram({"--undo", journal}, "/");
   EXPECT_EQ(undo.exit_code, 0);
   // The header, then an "adopt" and an "after" line for each file before the last.
-  EXPECT_EQ(undo.err, "vestralo: " + journal + ": line " +
-                          std::to_string(2 * first_adopted.size()) +
-                          " was cut short by a run that was stopped and is ignored\n");
+  EXPECT_EQ(undo.err,
+            "vestralo: " + journal + ": line " + std::to_string(2 * first_adopted.size()) +
+                " was cut short, by a run that was stopped or a journal that could not be written "
+                "whole, and is ignored\n");
   EXPECT_TRUE(HeldFiles(first.path()) == first_before);
   EXPECT_TRUE(HeldFiles(second.path()) == second_before);
 }
@@ -284,6 +285,15 @@ std::map<std::string, Held> WriteManyFaxFiles(const TempDir& dir, std::mt19937& 
   return HeldFiles(dir.path());
 }
 
+std::string LastWholeLine(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  std::size_t end = bytes.rfind('\n');
+  if (end == std::string::npos) return {};
+  std::size_t start = bytes.rfind('\n', end - 1);
+  return bytes.substr(start == std::string::npos ? 0 : start + 1, end - start - 1);
+}
+
 std::size_t CompleteLines(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return static_cast<std::size_t>(
@@ -293,7 +303,7 @@ std::size_t CompleteLines(const std::string& path) {
 // A break (SIGINT) or a kill (SIGKILL) once the journal holds a chosen number of lines and the
 // program has made a chosen number of system calls more: a chosen point of the run's progress,
 // at which the test holds the program, whatever the machine's speed; then the undo puts every
-// file back.
+// file back, and every time but that of a file whose writes the kill cut off from their line.
 TEST(Journal, RunBrokenOffOrKilledAnywhereIsUndoneExactly) {
   std::mt19937 random(12);
   for (int signal : {SIGINT, SIGKILL}) {
@@ -325,9 +335,27 @@ TEST(Journal, RunBrokenOffOrKilledAnywhereIsUndoneExactly) {
       } else {
         EXPECT_EQ(run.exit_code, 128 + SIGKILL) << what;
       }
+      // A kill between a file's writes and the line with the time they gave it costs that
+      // file's old time, said, and nothing else.
+      std::string last = LastWholeLine(journal);
+      std::string cut_off;
+      if (signal == SIGKILL && last.starts_with("adopt ")) {
+        cut_off = last.substr(last.rfind(dir.path() + "/") + dir.path().size() + 1);
+        cut_off = cut_off.substr(0, cut_off.find(' '));
+      }
       ProgramResult undo = RunProgram({"--undo", journal}, "/");
-      EXPECT_EQ(undo.exit_code, 0) << what << "\n" << undo.err;
-      EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
+      std::map<std::string, Held> after = HeldFiles(dir.path());
+      if (undo.exit_code == 1 && !cut_off.empty()) {
+        EXPECT_EQ(undo.err, "vestralo: " + (dir / cut_off) +
+                                ": restored, time left (the journal holds no time of the run's "
+                                "writes)\n")
+            << what;
+        EXPECT_EQ(after[cut_off].bytes, before[cut_off].bytes) << what;
+        after[cut_off] = before[cut_off];
+      } else {
+        EXPECT_EQ(undo.exit_code, 0) << what << "\n" << undo.err;
+      }
+      EXPECT_TRUE(after == before) << what;
     }
   }
 }

@@ -9,9 +9,11 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <new>
 
 #include "fax/journal_line.h"
@@ -83,6 +85,29 @@ void PinTheTimeAfterTheRun(const std::string& journal, const std::string& path) 
   WriteJournal(journal, "", {bytes});
 }
 
+// A moment of a traced program's run: a system call, judged with the program's memory at hand.
+using Moment = std::function<bool(pid_t, const SystemCall&)>;
+
+// Runs the program, holds it by ptrace at the first system call of the moment and kills it
+// there with SIGKILL.
+testing::AssertionResult KilledAt(const std::vector<std::string>& words,
+                                  const std::string& directory, const Moment& moment) {
+  ProcessSetup setup;
+  setup.traced = true;
+  ProgramProcess process(words, directory, setup);
+  pid_t pid = process.child().pid();
+  bool reached = false;
+  process.child().HoldAt([&](const SystemCall& call) {
+    reached = !StartsTheEnd(call) && moment(pid, call);
+    return reached || StartsTheEnd(call);
+  });
+  if (!reached) return testing::AssertionFailure() << "the program ended before the moment";
+  process.Signal(SIGKILL);
+  int code = process.Wait().exit_code;
+  if (code != 128 + SIGKILL) return testing::AssertionFailure() << "it ended with " << code;
+  return testing::AssertionSuccess();
+}
+
 TEST(UndoJournal, AJournalWithNothingToUndo) {
   struct Case {
     std::string what;
@@ -96,7 +121,8 @@ TEST(UndoJournal, AJournalWithNothingToUndo) {
       {"its first line", std::string(kJournalHeader), ""},
       {"the first line of the first version", std::string(kJournalHeaderFirst), ""},
       {"a first line cut short", std::string(kJournalHeader) + "adopt dev=1 in",
-       "line 2 was cut short by a run that was stopped and is ignored"},
+       "line 2 was cut short, by a run that was stopped or a journal that could not be "
+       "written whole, and is ignored"},
   };
   for (const Case& c : cases) {
     TempDir at;
@@ -181,7 +207,9 @@ TEST(UndoJournal, ALineNoAdoptionCanHaveWrittenIsNotObeyed) {
     JournalEntry entry = EntryOfFile(dir / "A.FAX", c.recorded);
     entry.size = c.size;
     entry.mtime = {1400000000, 0};
-    WriteJournal(dir / "j", kJournalHeader, {LineOf(entry)});
+    // The time that the run's writes gave the file, as the run records it.
+    AfterWrites after{entry.device, entry.inode, {1500000000, 7}};
+    WriteJournal(dir / "j", kJournalHeader, {LineOf(entry), LineOf(after)});
     std::map<std::string, Held> before = HeldFiles(dir.path());
     ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
     if (c.obeyed) {
@@ -256,9 +284,11 @@ TEST(UndoJournal, AJournalNotTheUsersAloneIsRefused) {
       {"owned by nobody", 65534, 0600,
        "the journal belongs to nobody, not to the user who runs this undo; nothing was touched"},
       {"group-writable", 0, 0620,
-       "the journal may be written by others than its owner root; nothing was touched"},
+       "the journal may be written by others than its owner root; chmod go-w JOURNAL makes it "
+       "the owner's alone; nothing was touched"},
       {"writable by others", 0, 0602,
-       "the journal may be written by others than its owner root; nothing was touched"},
+       "the journal may be written by others than its owner root; chmod go-w JOURNAL makes it "
+       "the owner's alone; nothing was touched"},
   };
   for (const Case& c : cases) {
     for (bool dry_run : {false, true}) {
@@ -274,7 +304,7 @@ TEST(UndoJournal, AJournalNotTheUsersAloneIsRefused) {
       if (dry_run) words.insert(words.begin(), "-n");
       ProgramResult undo = RunProgram(words, "/");
       EXPECT_EQ(undo.out, "") << c.what;
-      EXPECT_EQ(undo.err, Said(at / "j", c.says)) << c.what;
+      EXPECT_EQ(undo.err, Said(at / "j", WithJournalPath(c.says, at / "j"))) << c.what;
       EXPECT_EQ(undo.exit_code, 3) << c.what;
       EXPECT_TRUE(HeldFiles(dir.path()) == adopted) << c.what;
       EXPECT_EQ(at.Snapshot(), journal) << c.what;
@@ -289,9 +319,7 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
   TempDir dir;
   TempDir at;
   const std::string plain(3000, 'p');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::map<std::string, Held> before = WritePlainAAndB(dir.path());
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
   PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
   std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
@@ -322,21 +350,20 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
 }
 
 // "Already undone" takes both the old time and the old bytes: a file given its old time back
-// by hand still holds the run's bytes, and one whose old bytes came back without its time (an
-// undo stopped between the two, in a journal without the time after the writes) still needs
-// its time.
+// by hand still holds the run's bytes, and one whose old bytes came back with the time the run
+// left still needs its old time.
 TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
   TempDir dir;
   TempDir at;
   const std::string plain(3000, 'p');
-  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-  WriteWithTime(dir / "B.FAX", plain, 1200000001, 6);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::map<std::string, Held> before = WritePlainAAndB(dir.path());
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  MakeFirstVersion(at / "j");
   SetTime(dir / "A.FAX", before["A.FAX"].mtime);
+  struct stat run_left = {};
+  stat((dir / "B.FAX").c_str(), &run_left);
   std::fstream(dir / "B.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(12)
       << plain.substr(12, 4);
+  SetTime(dir / "B.FAX", run_left.st_mtim);
 
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
   EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "B.FAX"), "restored: " + (dir / "A.FAX")}) +
@@ -345,20 +372,46 @@ TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
-// Journals of the first version hold no time after the writes: they undo as if every run had
-// been stopped before recording it, old times included.
-TEST(UndoJournal, AJournalOfTheFirstVersionStillUndoes) {
-  TempDir dir;
-  TempDir at;
-  std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  MakeFirstVersion(at / "j");
-  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
-  EXPECT_TRUE(undo.out.ends_with(Summary(static_cast<int>(adopted.size()), 0, 0)));
-  EXPECT_EQ(undo.err, "");
-  EXPECT_EQ(undo.exit_code, 0);
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+// Older journals still undo, and get no line of the undo's: the second version's as exactly as
+// this one's, the first version's, which holds no time after the writes, with every file's
+// bytes back and its time left, since nothing tells the run's time from a later edit's.
+TEST(UndoJournal, JournalsOfEarlierVersionsStillUndo) {
+  for (std::string_view header : {kJournalHeaderSecond, kJournalHeaderFirst}) {
+    TempDir dir;
+    TempDir at;
+    std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+    std::string bytes = ReadAll(at / "j");
+    if (header == kJournalHeaderFirst) {
+      MakeFirstVersion(at / "j");
+    } else {
+      WriteJournal(at / "j", header, {bytes.substr(kJournalHeader.size())});
+    }
+    std::string journal = ReadAll(at / "j");
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_TRUE(undo.out.ends_with(Summary(static_cast<int>(adopted.size()), 0, 0))) << header;
+    EXPECT_EQ(ReadAll(at / "j"), journal) << header;
+    std::map<std::string, Held> after = HeldFiles(dir.path());
+    if (header == kJournalHeaderSecond) {
+      EXPECT_EQ(undo.err, "") << header;
+      EXPECT_EQ(undo.exit_code, 0) << header;
+      EXPECT_TRUE(after == before) << header;
+      continue;
+    }
+    for (const std::string& name : adopted) {
+      EXPECT_NE(undo.err.find(Said(dir / name,
+                                   "restored, time left (the journal holds no time "
+                                   "of the run's writes)")),
+                std::string::npos)
+          << name;
+      EXPECT_EQ(after[name].bytes, before[name].bytes) << name;
+      EXPECT_FALSE(SameTime(after[name].mtime, before[name].mtime)) << name;
+    }
+    EXPECT_EQ(std::count(undo.err.begin(), undo.err.end(), '\n'),
+              static_cast<std::ptrdiff_t>(adopted.size()));
+    EXPECT_EQ(undo.exit_code, 1);
+  }
 }
 
 // A later run over a directory that holds an earlier run's journal passes it over as no fax,
@@ -409,6 +462,170 @@ TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
   EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
 }
 
+// The way back that a kill breaks, made for real: the run is held by ptrace at a chosen system
+// call and killed there. Killed once A.FAX's time line is out (held as it opens the next
+// file), with A.FAX edited afterwards: the edit's time stays, so that a backup that compares
+// times still sees it. Killed in the moment between A.FAX's writes and that line: the journal
+// holds no time of the run's writes, so the time stays too, and neither undo says "restored"
+// alone or exits 0.
+TEST(UndoJournal, AKilledRunNeverLetsTheUndoHideALaterEdit) {
+  struct Case {
+    std::string what;
+    Moment moment;
+    bool edited;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"once the time line is out",
+       [](pid_t pid, const SystemCall& call) {
+         return call.number == SYS_openat && MemoryText(pid, call.arguments[1]) == "B.FAX";
+       },
+       true, "restored, time left (the file changed after the run)"},
+      {"between the writes and the time line",
+       [](pid_t pid, const SystemCall& call) {
+         return call.number == SYS_write &&
+                MemoryText(pid, call.arguments[1]).starts_with("after ");
+       },
+       false, "restored, time left (the journal holds no time of the run's writes)"},
+  };
+  const std::string plain(3000, 'p');
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteWithTime(dir / "A.FAX", plain, 1577836800, 0);
+    WriteWithTime(dir / "B.FAX", plain, 1577836801, 0);
+    ASSERT_TRUE(KilledAt({"--journal", at / "j"}, dir.path(), c.moment)) << c.what;
+    std::string edited = plain;
+    if (c.edited) {
+      std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
+      SetTime(dir / "A.FAX", {1600000000, 0});
+      edited[99] = 'E';
+    }
+
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_EQ(undo.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_EQ(undo.err, Said(dir / "A.FAX", c.outcome)) << c.what;
+    EXPECT_EQ(undo.exit_code, 1) << c.what;
+    Held undone = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(undone.bytes, edited) << c.what;
+    EXPECT_FALSE(SameTime(undone.mtime, {1577836800, 0})) << c.what;
+    EXPECT_EQ(dir.Read("B.FAX"), plain) << c.what;
+  }
+}
+
+// An undo killed part-way, for real: held by ptrace as it sets the old time (its writes and
+// their time line are out), a second undo finishes exactly; held as it writes the time line,
+// the second undo puts the bytes back but leaves the time, and says why.
+TEST(UndoJournal, AnUndoKilledPartWayIsFinishedByTheNext) {
+  struct Case {
+    std::string what;
+    Moment moment;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"as it sets the old time",
+       [](pid_t, const SystemCall& call) { return call.number == SYS_utimensat; }, "restored"},
+      {"between its writes and its time line",
+       [](pid_t pid, const SystemCall& call) {
+         return call.number == SYS_write &&
+                MemoryText(pid, call.arguments[1]).starts_with("undone ");
+       },
+       "restored, time left (an undo stopped before it recorded the time of its writes)"},
+  };
+  const std::string plain(3000, 'p');
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+    Held before = HeldFiles(dir.path())["A.FAX"];
+    ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0) << c.what;
+    PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
+    ASSERT_TRUE(KilledAt({"--undo", at / "j"}, "/", c.moment)) << c.what;
+    EXPECT_EQ(dir.Read("A.FAX"), plain) << c.what;
+
+    bool exact = c.outcome == "restored";
+    ProgramResult again = RunProgram({"--undo", at / "j"}, "/");
+    EXPECT_EQ(again.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_EQ(again.err, exact ? "" : Said(dir / "A.FAX", c.outcome)) << c.what;
+    EXPECT_EQ(again.exit_code, exact ? 0 : 1) << c.what;
+    Held held = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(held.bytes, plain) << c.what;
+    EXPECT_EQ(held == before, exact) << c.what;
+  }
+}
+
+// Paths that no adoption records, in lines that name the real file by its identity and carry
+// the time that the run left, so that an undo obeying them would write: a path with "." or
+// ".." in it or a doubled separator is not obeyed, and one of the other kind of host is named
+// as that, not as damage.
+TEST(UndoJournal, OnlyAPlainPathOfThisHostIsObeyed) {
+  TempDir dir;
+  std::string base = dir.path().substr(dir.path().rfind('/') + 1);
+  const std::string not_plain = "names its file by a path that is not plain and was not obeyed";
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.path() + "/../" + base + "/A.FAX", not_plain},
+      {dir.path() + "/./A.FAX", not_plain},
+      {"/" + dir.path() + "/A.FAX", not_plain},
+      {dir.path() + "//A.FAX", not_plain},
+      {"C:/FAX/A.FAX", "is from another kind of host and was not obeyed"},
+      {"//server/fax/A.FAX", not_plain},
+  };
+  const std::string foreign = "is from another kind of host and was not obeyed";
+  const std::string bytes(40, 'x');
+  for (const auto& [path, says] : cases) {
+    WriteWithTime(dir / "A.FAX", Adopted(bytes), 1500000000, 7);
+    JournalEntry entry = EntryOfFile(dir / "A.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}});
+    entry.mtime = {1400000000, 0};
+    entry.host_path = path;
+    WriteJournal(dir / "j", kJournalHeader,
+                 {LineOf(entry), LineOf(AfterWrites{entry.device, entry.inode, {1500000000, 7}})});
+    std::map<std::string, Held> before = HeldFiles(dir.path());
+    ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
+    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << path;
+    std::string err = Said(dir / "j", "line 2 " + says);
+    // The time line of a file of the other kind of host is that host's too.
+    if (says == foreign) err += Said(dir / "j", "line 3 " + says);
+    EXPECT_EQ(undo.err, err) << path;
+    EXPECT_EQ(undo.exit_code, 1) << path;
+    EXPECT_TRUE(HeldFiles(dir.path()) == before) << path;
+  }
+}
+
+// A journal with a file's lines and then 256 MiB of zeros, as a crash can leave one (a sparse
+// file): the zeros are damage, not a line cut short; the file is put back, and the undo's
+// memory does not grow with the journal's bytes.
+TEST(UndoJournal, ZerosAreDamageAndTheJournalIsReadLineByLine) {
+  TempDir dir;
+  TempDir at;
+  const std::string plain(3000, 'p');
+  WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  constexpr std::uintmax_t kZeros = std::uintmax_t{256} << 20;
+  std::filesystem::resize_file(at / "j", std::filesystem::file_size(at / "j") + kZeros);
+  ProgramProcess process({"--undo", at / "j"}, "/");
+  ProgramResult undo = process.Wait();
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.err, Said(at / "j", "line 4 is damaged and was not obeyed"));
+  EXPECT_EQ(undo.exit_code, 1);
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+  EXPECT_LT(process.peak_rss_kib(), 128 * 1024);
+}
+
+// A path past 255 bytes is cut there in the undo's report, as on standard error.
+TEST(UndoJournal, ALongPathIsCutInTheReport) {
+  TempDir top;
+  TempDir at;
+  std::string deep = top / (std::string(200, 'd') + "/" + std::string(100, 'e'));
+  std::filesystem::create_directories(deep);
+  WriteWithTime(deep + "/A.FAX", std::string(3000, 'p'), 1200000000, 5);
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, deep).exit_code, 0);
+  ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
+  EXPECT_EQ(undo.out,
+            Lines({"restored: " + (deep + "/A.FAX").substr(0, 255) + "..."}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.exit_code, 0);
+}
+
 TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
   TempDir dir;
   TempDir at;
@@ -425,16 +642,14 @@ TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
 }
 
 // The put-back fails at a chosen call: what the user is told, the exit code, and what the file
-// holds then; a second undo finishes what the first began.
+// holds then; a second undo finishes exactly what the first began, old time included.
 TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
   struct Case {
     std::string what;
     std::string bytes;  // the file before the run
     Fault fault;
-    std::string outcome;        // the file's line on standard output, before ": PATH"
-    std::string held;           // the file's bytes after the undo
-    std::string again_outcome;  // the second undo's line: a file that the first one wrote
-                                // to has a time that is not the run's any more
+    std::string outcome;  // the file's line on standard output, before ": PATH"
+    std::string held;     // the file's bytes after the undo
   };
   const std::string plain(3000, 'p');
   const std::string short13(13, 's');
@@ -447,26 +662,22 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
        plain,
        {Call::WriteAt, 1, EIO},
        "left alone (cannot be put back: Input/output error)",
-       Adopted(plain),
-       "restored"},
+       Adopted(plain)},
       {"the second write",
        plain,
        {Call::WriteAt, 2, EIO},
        "partly restored (Input/output error); undo again to finish",
-       plain_16_back,
-       "restored, time left (the file changed after the run)"},
+       plain_16_back},
       {"the cut back to the old size",
        short13,
        {Call::Truncate, 1, EFBIG},
        "partly restored (File too large); undo again to finish",
-       short13_13_back,
-       "restored, time left (the file changed after the run)"},
+       short13_13_back},
       {"the old time",
        plain,
        {Call::SetModifyTime, 1, EPERM},
        "restored, time not set back (Operation not permitted)",
-       plain,
-       "restored, time left (the file changed after the run)"},
+       plain},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -488,12 +699,11 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
     EXPECT_EQ(held.bytes, c.held) << c.what;
     EXPECT_FALSE(SameTime(held.mtime, before.mtime)) << c.what;
 
+    // The journal holds the time of the first undo's writes: the second one finishes exactly.
     FaultPlatform again("/");
-    int code = RunUndo(again, at / "j", false);
-    EXPECT_EQ(again.out, Lines({c.again_outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0))
-        << c.what;
-    EXPECT_EQ(code, c.again_outcome == "restored" ? 0 : 1) << c.what;
-    EXPECT_EQ(dir.Read("A.FAX"), c.bytes) << c.what;
+    EXPECT_EQ(RunUndo(again, at / "j", false), 0) << c.what;
+    EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
   }
 }
 
@@ -508,7 +718,8 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   };
   EXPECT_EQ(RunUndo(platform, at / "j", false), 14);
   EXPECT_EQ(platform.err,
-            Said(at / "j", "no memory left; the undo stopped, run it again to finish"));
+            Said(at / "j",
+                 "no memory left; the undo stopped, no file was put back; run it again to finish"));
   EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
   // The journal is let go with the undo.
   FaultPlatform after("/");

@@ -64,14 +64,15 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
                      "its path leads to another file now");
         }
         FillEntry(channels, lines, journal->entry());
-        journal->Record(journal->entry());
+        journal->Record(report, journal->entry());
       }
       if (lines) channels.WriteByte(kChannel, kLinesPosition, kLinesByte);
       channels.WriteRun(kChannel, kMarkPosition, kMarkBytes);
       if (journal != nullptr) {
         // The time the writes gave the file: an undo sets the old one back only over this one.
         FileFacts facts = channels.Facts(kChannel);
-        journal->RecordAfter({facts.device, facts.inode, {facts.mtime_seconds, facts.mtime_nanos}});
+        journal->RecordAfter(report,
+                             {facts.device, facts.inode, {facts.mtime_seconds, facts.mtime_nanos}});
       }
     }
     channels.CloseAllChannels();

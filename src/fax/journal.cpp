@@ -27,7 +27,7 @@ std::string Continue(Platform& platform, int handle, std::int64_t size) {
   if (size >= static_cast<std::int64_t>(kJournalHeader.size())) {
     error = ReadBytes(platform, handle, 0, kJournalHeader.size(), start);
   }
-  if (error == 0 && start == kJournalHeaderFirst) {
+  if (error == 0 && (start == kJournalHeaderFirst || start == kJournalHeaderSecond)) {
     return "the journal was written by an earlier version of vestralo; undo it or start a new "
            "one";
   }
@@ -51,16 +51,20 @@ std::optional<Journal> Journal::Open(Platform& platform, const std::string& path
     return std::nullopt;
   }
   Journal journal(platform, path, handle);
+  const FileFacts& facts = journal.facts_;
   if (int error = platform.Facts(handle, journal.facts_)) {
     problem = "the journal cannot be read: " + platform.ErrorWords(error);
-  } else if (!journal.facts_.regular) {
-    problem = "the journal is not a regular file";
-  } else if (journal.facts_.size != 0) {
-    problem = Continue(platform, handle, journal.facts_.size);
-  } else if (int error = platform.AppendDurably(handle, kJournalHeader)) {
-    problem = "the journal cannot be used: " + platform.ErrorWords(error);
-    // What says that no file was touched must leave no journal behind either.
-    if (created) platform.RemoveJournal(path, handle);
+    return std::nullopt;
+  }
+  // Nothing is written into a journal that its undo would refuse, nor into another's file.
+  problem = JournalTrustProblem(platform, handle, facts, path, "vestralo");
+  if (problem.empty() && facts.size != 0) problem = Continue(platform, handle, facts.size);
+  if (problem.empty() && facts.size == 0) {
+    if (int error = platform.AppendDurably(handle, kJournalHeader)) {
+      problem = "the journal cannot be used: " + platform.ErrorWords(error);
+      // What says that no file was touched must leave no journal behind either.
+      if (created) platform.RemoveJournal(path, handle);
+    }
   }
   if (!problem.empty()) return std::nullopt;
   return journal;
@@ -79,7 +83,8 @@ Journal::Journal(Journal&& other) noexcept
       handle_(other.handle_),
       facts_(other.facts_),
       entry_(std::move(other.entry_)),
-      pending_(std::move(other.pending_)) {
+      line_(std::move(other.line_)),
+      unflushed_(other.unflushed_) {
   other.handle_ = -1;
 }
 
@@ -90,20 +95,38 @@ bool Journal::Holds(const FoundFile& file) const {
          facts.device == facts_.device && facts.inode == facts_.inode;
 }
 
-void Journal::Record(const JournalEntry& entry) {
-  AppendJournalLine(entry, pending_);
-  int error = platform_.AppendDurably(handle_, pending_);
-  pending_.clear();
-  if (error != 0) RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
+void Journal::Record(Report& report, const JournalEntry& entry) {
+  line_.clear();
+  AppendJournalLine(entry, line_);
+  // The wait for this line is the wait for the "after" line before it too.
+  if (int error = platform_.AppendDurably(handle_, line_)) {
+    RaiseUnwritten(report, error, "the run stopped before it touched the file");
+  }
+  unflushed_ = false;
 }
 
-void Journal::RecordAfter(const AfterWrites& after) { AppendJournalLine(after, pending_); }
+void Journal::RecordAfter(Report& report, const AfterWrites& after) {
+  line_.clear();
+  AppendJournalLine(after, line_);
+  if (int error = platform_.Append(handle_, line_)) {
+    RaiseUnwritten(report, error,
+                   "the run stopped, and an undo will leave the time of the last file it "
+                   "adopted");
+  }
+  unflushed_ = true;
+}
 
 int Journal::Flush() {
-  if (pending_.empty()) return 0;
-  int error = platform_.AppendDurably(handle_, pending_);
-  pending_.clear();
-  return error;
+  if (!unflushed_) return 0;
+  unflushed_ = false;
+  return platform_.AppendDurably(handle_, {});
+}
+
+void Journal::RaiseUnwritten(Report& report, int error, std::string_view cost) {
+  // A line cut short by the failure would run into the next one: the run writes no more.
+  report.ExplainFailure("the journal could not be written whole (" + platform_.ErrorWords(error) +
+                        "); " + std::string(cost));
+  RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
 }
 
 }  // namespace vestralo

@@ -5,8 +5,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "platform/host_path.h"
-
 namespace vestralo {
 
 namespace {
@@ -141,7 +139,7 @@ std::optional<JournalLine> ParseAdopt(std::string_view line) {
     return std::nullopt;
   }
   std::optional<std::string> path = UnescapePath(reader.Word());
-  if (!path || !IsWholeHostPath(*path) || !reader.Crc(line)) return std::nullopt;
+  if (!path || path->empty() || !reader.Crc(line)) return std::nullopt;
   entry.host_path = std::move(*path);
   return entry;
 }
@@ -156,6 +154,32 @@ std::optional<JournalLine> ParseAfter(std::string_view line) {
   }
   return after;
 }
+
+// An "undo" or "undone" line: the kind's word, the number of the "adopt" line and a time.
+template <typename Step>
+std::optional<JournalLine> ParseUndoStep(std::string_view kind, std::string_view line) {
+  LineReader reader(line);
+  Step step;
+  if (!reader.Literal(kind) || !reader.Literal(" line=") || !reader.Decimal(step.line) ||
+      !reader.Literal(" mtime=") || !reader.Time(step.mtime) || !reader.Crc(line)) {
+    return std::nullopt;
+  }
+  return step;
+}
+
+void AppendUndoStep(std::string_view kind, std::uint64_t line, const FileTime& mtime,
+                    std::string& text) {
+  std::size_t start = text.size();
+  text += kind;
+  text += " line=";
+  AppendDecimal(line, text);
+  text += " mtime=";
+  AppendTime(mtime, text);
+  EndLine(start, text);
+}
+
+constexpr std::string_view kUndo = "undo";
+constexpr std::string_view kUndone = "undone";
 
 }  // namespace
 
@@ -235,9 +259,19 @@ void AppendJournalLine(const AfterWrites& after, std::string& text) {
   EndLine(start, text);
 }
 
+void AppendJournalLine(const UndoStarted& undo, std::string& text) {
+  AppendUndoStep(kUndo, undo.line, undo.mtime, text);
+}
+
+void AppendJournalLine(const UndoWrote& undone, std::string& text) {
+  AppendUndoStep(kUndone, undone.line, undone.mtime, text);
+}
+
 std::optional<JournalLine> ParseJournalLine(std::string_view line) {
   if (line.starts_with("adopt ")) return ParseAdopt(line);
   if (line.starts_with("after ")) return ParseAfter(line);
+  if (line.starts_with("undo ")) return ParseUndoStep<UndoStarted>(kUndo, line);
+  if (line.starts_with("undone ")) return ParseUndoStep<UndoWrote>(kUndone, line);
   return std::nullopt;
 }
 

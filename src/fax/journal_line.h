@@ -17,8 +17,11 @@ namespace vestralo {
 /// What every journal begins with, whatever its version: no journal is ever taken for a fax file.
 inline constexpr std::string_view kJournalMark = "vestralo-journal ";
 /// The first line of the journals that this version writes: "adopt" lines, each followed by the
-/// "after" line of its file once the file's writes are done.
-inline constexpr std::string_view kJournalHeader = "vestralo-journal 2\n";
+/// "after" line of its file once the file's writes are done, and the "undo" and "undone" lines
+/// of the undos.
+inline constexpr std::string_view kJournalHeader = "vestralo-journal 3\n";
+/// The first line of the journals of the second version, whose undos recorded nothing.
+inline constexpr std::string_view kJournalHeaderSecond = "vestralo-journal 2\n";
 /// The first line of the journals of the first version, which wrote "adopt" lines only.
 inline constexpr std::string_view kJournalHeaderFirst = "vestralo-journal 1\n";
 /// What a run appends to a last line that an earlier run was killed while writing, so that the
@@ -72,7 +75,7 @@ class RecordedBytes {
 /// An "adopt" line: the file, its identity, size and time before the run, and the bytes the
 /// run is about to rewrite. It is on the disk before the first of them is written.
 struct JournalEntry {
-  std::string host_path;  // whole: see IsWholeHostPath
+  std::string host_path;  // whole and plain: see IsPlainHostPath
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
@@ -90,16 +93,35 @@ struct AfterWrites {
   bool operator==(const AfterWrites&) const = default;
 };
 
-using JournalLine = std::variant<JournalEntry, AfterWrites>;
+/// An "undo" line: an undo is about to put back the bytes of the file of the "adopt" line with
+/// the number, which has the time then.
+struct UndoStarted {
+  std::uint64_t line = 0;
+  FileTime mtime;
+  bool operator==(const UndoStarted&) const = default;
+};
+
+/// An "undone" line, right after the "undo" line of its file: the time that the undo's writes
+/// gave the file, so that a second undo can tell them from a later change.
+struct UndoWrote {
+  std::uint64_t line = 0;
+  FileTime mtime;
+  bool operator==(const UndoWrote&) const = default;
+};
+
+using JournalLine = std::variant<JournalEntry, AfterWrites, UndoStarted, UndoWrote>;
 
 /// Appends the line, newline included, to `text`. Fields are separated by one blank; the path is
 /// escaped so that it holds no blank; the line ends with the CRC-32 of what precedes " crc=".
 /// Numbers are written in one way only, so that every line that reads is the line written.
 void AppendJournalLine(const JournalEntry& entry, std::string& text);
 void AppendJournalLine(const AfterWrites& after, std::string& text);
+void AppendJournalLine(const UndoStarted& undo, std::string& text);
+void AppendJournalLine(const UndoWrote& undone, std::string& text);
 /// The line (without its newline) in the form that `AppendJournalLine` writes, or nothing for
 /// any other text, one with a check sum that does not match among them. The check sum finds
-/// damage; it proves nothing about who wrote the line.
+/// damage; it proves nothing about who wrote the line. An "adopt" line's path is any path that
+/// holds no NUL: whether the host can take it is the reader's to judge.
 std::optional<JournalLine> ParseJournalLine(std::string_view line);
 
 /// The path with every byte outside "!" to "~", and "%" itself, written as "%" and two

@@ -17,4 +17,23 @@ std::string JournalOpenProblem(Platform& platform, int error) {
   }
 }
 
+std::string JournalTrustProblem(Platform& platform, int handle, const FileFacts& facts,
+                                const std::string& path, std::string_view who) {
+  if (!facts.regular) return "the journal is not a regular file";
+  if (facts.links > 1) {
+    // A second name may be another user's link to a file of this one's.
+    return "the journal has more than one name (a hard link); copy it to give it one name";
+  }
+  if (facts.owned_by_caller && !facts.writable_by_others) return {};
+  std::string owner;
+  if (int error = platform.OwnerName(handle, owner)) {
+    return "the journal's owner cannot be had: " + platform.ErrorWords(error);
+  }
+  if (!facts.owned_by_caller) {
+    return "the journal belongs to " + owner + ", not to the user who runs " + std::string(who);
+  }
+  return "the journal may be written by others than its owner " + owner + "; chmod go-w " + path +
+         " makes it the owner's alone";
+}
+
 }  // namespace vestralo

@@ -2,6 +2,7 @@
 // file services. The run implements it; the steps know nothing of the run beyond it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace vestralo {
@@ -23,6 +24,9 @@ class Report {
   /// The check at the end of a step that ends with no print: a pending break request ends the
   /// run.
   virtual void EndOnBreak() = 0;
+  /// Words that say why the error about to be raised was raised; its line on standard error
+  /// ends with them.
+  virtual void ExplainFailure(std::string words) = 0;
 
   /// While one is held, a break request waits: the header rewrite is never split.
   class BreakShield {

@@ -80,8 +80,29 @@ int PutBackBytes(Platform& platform, int handle, const JournalEntry& entry,
   return 0;
 }
 
+bool NeedsWrites(const JournalEntry& entry, std::span<const Held> held, std::int64_t size) {
+  if (size > entry.size) return true;
+  for (std::size_t i = 0; i < entry.bytes.size(); ++i) {
+    if (entry.bytes[i].position <= entry.size && held[i] != entry.bytes[i].old_byte) return true;
+  }
+  return false;
+}
+
+// What stays of the file's time where it is none of the journal's own.
+UndoOutcome TimeKept(TimeGap gap) {
+  switch (gap) {
+    case TimeGap::None:
+      break;
+    case TimeGap::NotRecorded:
+      return UndoOutcome::TimeNotRecorded;
+    case TimeGap::UndoStopped:
+      return UndoOutcome::TimeOfUndoLost;
+  }
+  return UndoOutcome::TimeLeft;
+}
+
 UndoResult Judge(Platform& platform, int handle, const JournalEntry& entry,
-                 const std::optional<FileTime>& after, bool dry_run) {
+                 const JournalRecord& record, UndoJournal* journal, bool dry_run) {
   FileFacts facts;
   if (int error = platform.Facts(handle, facts)) return {UndoOutcome::Refused, error};
   if (facts.device != entry.device || facts.inode != entry.inode) return {UndoOutcome::Replaced};
@@ -98,19 +119,35 @@ UndoResult Judge(Platform& platform, int handle, const JournalEntry& entry,
   bool old_time = time == entry.mtime;
   if (old_time && HoldsAllOld(entry, holds, facts.size)) return {UndoOutcome::AlreadyUndone};
   if (!HoldsOnlyTheRun(entry, holds, facts.size)) return {UndoOutcome::Changed};
-  // A file whose time is neither the run's nor its old one was changed after the run: setting
-  // the old time back would hide that change from every backup that compares times.
-  bool time_is_ours = !after || time == *after || old_time;
-  if (dry_run) return {time_is_ours ? UndoOutcome::Restored : UndoOutcome::TimeLeft};
-  bool wrote = false;
-  if (int error = PutBackBytes(platform, handle, entry, holds, facts.size, wrote)) {
-    return {wrote ? UndoOutcome::PartlyRestored : UndoOutcome::Refused, error};
+  // A time that the journal does not record as its own may be a later edit's: setting the old
+  // time back over it would hide that edit from every backup that compares times.
+  bool time_is_ours = old_time || (record.gap != TimeGap::NotRecorded && time == record.own_time);
+  UndoOutcome done = time_is_ours ? UndoOutcome::Restored : TimeKept(record.gap);
+  if (dry_run) return {done};
+  UndoResult result{done};
+  if (NeedsWrites(entry, holds, facts.size)) {
+    if (journal != nullptr) {
+      if (int error = journal->Append(UndoStarted{record.line, time})) {
+        return {UndoOutcome::JournalUnwritten, error};
+      }
+    }
+    bool wrote = false;
+    int error = PutBackBytes(platform, handle, entry, holds, facts.size, wrote);
+    if (error != 0) result = {wrote ? UndoOutcome::PartlyRestored : UndoOutcome::Refused, error};
+    // Whatever part of the writes was done, their time is the undo's own.
+    if (wrote && journal != nullptr) {
+      if (int facts_error = platform.Facts(handle, facts))
+        return {UndoOutcome::TimeNotSet, facts_error};
+      result.journal_error =
+          journal->Append(UndoWrote{record.line, {facts.mtime_seconds, facts.mtime_nanos}});
+    }
+    if (error != 0) return result;
   }
-  if (!time_is_ours) return {UndoOutcome::TimeLeft};
+  if (!time_is_ours) return result;
   if (int error = platform.SetModifyTime(handle, entry.mtime.seconds, entry.mtime.nanos)) {
-    return {UndoOutcome::TimeNotSet, error};
+    return {UndoOutcome::TimeNotSet, error, result.journal_error};
   }
-  return {UndoOutcome::Restored};
+  return result;
 }
 
 }  // namespace
@@ -136,8 +173,8 @@ bool AdoptionCanHaveWritten(const JournalEntry& entry) {
   return seen[1] && seen[2] && (seen[0] || entry.size >= header::kLinesPosition);
 }
 
-UndoResult UndoEntry(Platform& platform, const JournalEntry& entry,
-                     const std::optional<FileTime>& after, bool dry_run) {
+UndoResult UndoEntry(Platform& platform, const JournalEntry& entry, const JournalRecord& record,
+                     UndoJournal* journal, bool dry_run) {
   int handle;
   FileFacts opened;
   if (int error =
@@ -145,11 +182,11 @@ UndoResult UndoEntry(Platform& platform, const JournalEntry& entry,
                         dry_run ? Access::DryReadWrite : Access::ReadWrite, handle, opened)) {
     return {UndoOutcome::Refused, error};
   }
-  UndoResult result = Judge(platform, handle, entry, after, dry_run);
+  UndoResult result = Judge(platform, handle, entry, record, journal, dry_run);
   int error = platform.Close(handle);
   // A close that fails after the writes leaves it open whether they all reached the file.
   if (error != 0 && !dry_run && result.outcome == UndoOutcome::Restored) {
-    return {UndoOutcome::PartlyRestored, error};
+    return {UndoOutcome::PartlyRestored, error, result.journal_error};
   }
   return result;
 }

@@ -66,11 +66,21 @@ int Platform::Open(int directory, const std::string& name, Access access, int& h
 }
 
 int Platform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
+  return HoldJournal(host_path, JournalUse::Append, handle, created);
+}
+
+int Platform::OpenJournalToUndo(const std::string& host_path, int& handle) {
+  bool created = false;
+  return HoldJournal(host_path, JournalUse::Undo, handle, created);
+}
+
+int Platform::HoldJournal(const std::string& host_path, JournalUse use, int& handle,
+                          bool& created) {
   int opened;
   FileFacts facts;
-  if (int error = OpenJournalFile(host_path, JournalUse::Append, opened, created, facts)) {
-    return error;
-  }
+  if (int error = OpenJournalFile(host_path, use, opened, created, facts)) return error;
+  // A run appends its lines, and an undo records its own steps: both are refused a journal
+  // marked read-only.
   int error = facts.read_only ? ErrorOfKind(HostErrorKind::AccessRefused) : 0;
   if (error == 0) error = UntilDone(*this, [&] { return Flock(opened, true); });
   if (error == 0 && created) {
@@ -78,20 +88,6 @@ int Platform::OpenJournal(const std::string& host_path, int& handle, bool& creat
     if (error != 0) RemoveJournal(host_path, opened);
   }
   if (error != 0) return Refuse(opened, error);
-  handle = opened;
-  return 0;
-}
-
-int Platform::OpenJournalToUndo(const std::string& host_path, int& handle) {
-  int opened;
-  bool created = false;
-  FileFacts facts;
-  if (int error = OpenJournalFile(host_path, JournalUse::Undo, opened, created, facts)) {
-    return error;
-  }
-  if (int error = UntilDone(*this, [&] { return Flock(opened, true); })) {
-    return Refuse(opened, error);
-  }
   handle = opened;
   return 0;
 }

@@ -146,9 +146,9 @@ class Platform {
   /// read-only is refused as `AccessRefused`. The caller checks that it is a regular file.
   /// Returns 0 and the handle, or a host error.
   int OpenJournal(const std::string& host_path, int& handle, bool& created);
-  /// Opens an existing journal for reading only, with the links, blocking and lock of
-  /// `OpenJournal`: an undo holds it from start to end. Returns 0 and the handle, or a host
-  /// error.
+  /// Opens an existing journal for reading and appending, with the links, blocking, lock and
+  /// read-only refusal of `OpenJournal`: an undo holds it from start to end and records its own
+  /// steps in it. Returns 0 and the handle, or a host error.
   int OpenJournalToUndo(const std::string& host_path, int& handle);
   /// Removes the journal that `OpenJournal` created and the run could not start, when the path
   /// still names the file open on the handle. Returns 0 or a host error.
@@ -161,6 +161,8 @@ class Platform {
   bool StillNames(const std::string& host_path, const FileFacts& open_file);
 
  private:
+  /// The journal's open for its use, with the exclusive lock and the rules of both calls above.
+  int HoldJournal(const std::string& host_path, JournalUse use, int& handle, bool& created);
   /// Takes the whole-file and the record lock of an open, shared or exclusive, asking again
   /// while interrupted; a lock call refused for its access met another holder. Returns 0 or a
   /// host error.

@@ -90,6 +90,7 @@
   CALL(int, Flock, (int handle, bool exclusive), (handle, exclusive))                           \
   /* Takes the record lock on the whole open file that the mode says, without waiting, for   */ \
   /* as long as the handle is open, so that holders of either kind of host lock conflict     */ \
+  /* with the run.                                                                           */ \
   /* Returns 0, or a host error: one of kind `Locked` or `AccessRefused` where another       */ \
   /* process holds a lock, `Interrupted` to be asked again. 0 where the open sets sharing.   */ \
   CALL(int, RecordLock, (int handle, RecordLockMode mode), (handle, mode))                      \
@@ -139,9 +140,9 @@
   /* Opens the journal at the host path, never following a symbolic link and never          */ \
   /* blocking: to append, for reading and appending, created (for the caller alone: mode     */ \
   /* 0600 under the umask) where nothing stands, with `created` saying whether it was; to    */ \
-  /* undo, an existing one for reading only. On a host that sets sharing at the open         */ \
-  /* (Windows) the handle shares nothing. Returns 0, the handle and the file's facts, or a   */ \
-  /* host error.                                                                             */ \
+  /* undo, an existing one for reading and appending, since an undo records its own steps   */ \
+  /* in it. On a host that sets sharing at the open (Windows) the handle shares nothing.     */ \
+  /* Returns 0, the handle and the file's facts, or a host error.                            */ \
   CALL(int, OpenJournalFile,                                                                    \
        (const std::string& host_path, JournalUse use, int& handle, bool& created,               \
         FileFacts& facts),                                                                      \
@@ -154,9 +155,13 @@
   /* that it still does): by its handle where the host can, else by the path. Returns 0 or a */ \
   /* host error.                                                                             */ \
   CALL(int, RemoveFile, (const std::string& host_path, int handle), (host_path, handle))        \
-  /* Writes all the bytes at the end of the file and waits until its data is on the disk.    */ \
-  /* Returns 0 or a host error.                                                              */ \
+  /* Writes all the bytes at the end of the file and waits until its data is on the disk    */ \
+  /* (with no bytes, only waits for what was appended before). Returns 0 or a host error.    */ \
   CALL(int, AppendDurably, (int handle, std::string_view bytes), (handle, bytes))               \
+  /* Writes all the bytes at the end of the file at once, without waiting for the disk: a    */ \
+  /* kill after the call cannot lose them, a crash can. Returns 0 or a host error; a write   */ \
+  /* that failed part-way leaves the bytes written before the failure.                       */ \
+  CALL(int, Append, (int handle, std::string_view bytes), (handle, bytes))                      \
   /* Cuts the file back to the size. Returns 0 or a host error. */                              \
   CALL(int, Truncate, (int handle, std::int64_t size), (handle, size))                          \
   /* Sets the file's modification time, leaving its access time. Returns 0 or a host error. */  \

@@ -485,8 +485,7 @@ int PosixPlatform::OwnerName(int handle, std::string& name) {
 
 int PosixPlatform::OpenJournalFile(const std::string& host_path, JournalUse use, int& handle,
                                    bool& created, FileFacts& facts) {
-  const int flags = (use == JournalUse::Append ? O_RDWR | O_APPEND : O_RDONLY) | O_NOFOLLOW |
-                    O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  constexpr int flags = O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   int fd = -1;
   // Created only where nothing stands, so that the run knows whether the file is its own.
   created = use == JournalUse::Append;
@@ -519,6 +518,14 @@ int PosixPlatform::RemoveFile(const std::string& host_path, int) {
 }
 
 int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {
+  if (int error = Append(handle, bytes)) return error;
+  while (fdatasync(handle) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixPlatform::Append(int handle, std::string_view bytes) {
   std::size_t moved = 0;
   int error = TransferWhole(
       std::span(bytes), 0, moved, [handle](auto part, std::int64_t, std::size_t& got) {
@@ -531,9 +538,6 @@ int PosixPlatform::AppendDurably(int handle, std::string_view bytes) {
       });
   if (error != 0) return error;
   if (moved < bytes.size()) return ENOSPC;
-  while (fdatasync(handle) != 0) {
-    if (errno != EINTR) return errno;
-  }
   return 0;
 }
 

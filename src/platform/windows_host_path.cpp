@@ -2,19 +2,15 @@
 
 namespace vestralo {
 
-bool IsWholeHostPath(std::string_view path) {
-  if (path.size() >= 3 && path[1] == ':' && path[2] == '/') {
-    char letter = static_cast<char>(path[0] & ~0x20);
-    return letter >= 'A' && letter <= 'Z';
-  }
-  if (!path.starts_with("//")) return false;
-  // A share: its server and its name, neither empty; "//?/" and "//./" name devices instead.
-  std::size_t server_end = path.find('/', 2);
-  if (server_end == std::string_view::npos || server_end == 2) return false;
-  std::string_view server = path.substr(2, server_end - 2);
-  if (server == "?" || server == ".") return false;
-  std::size_t share_end = path.find('/', server_end + 1);
-  return share_end != std::string_view::npos && share_end > server_end + 1;
+bool IsWholeHostPath(std::string_view path) { return WindowsRootLength(path) != 0; }
+
+bool IsPlainHostPath(std::string_view path) {
+  std::size_t root = WindowsRootLength(path);
+  return root != 0 && HoldsPlainNames(path.substr(root), "/\\");
+}
+
+bool IsOtherHostsPath(std::string_view path) {
+  return !IsWholeHostPath(path) && PosixRootLength(path) != 0;
 }
 
 }  // namespace vestralo

@@ -905,8 +905,8 @@ int WindowsPlatform::OpenJournalFile(const std::string& host_path, JournalUse us
   // A run may remove the journal it created and could not start.
   HANDLE opened =
       use == JournalUse::Undo
-          ? CreateFileW(path.c_str(), FILE_GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+          ? CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE, 0, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
           : CreateFileW(path.c_str(), FILE_GENERIC_READ | FILE_GENERIC_WRITE | DELETE, 0,
                         user_only.attributes(), OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (opened == INVALID_HANDLE_VALUE) {
@@ -942,6 +942,11 @@ int WindowsPlatform::RemoveFile(const std::string&, int handle) {
 }
 
 int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
+  if (int error = Append(handle, bytes)) return error;
+  return FlushFileBuffers(Native(handle)) ? 0 : LastError();
+}
+
+int WindowsPlatform::Append(int handle, std::string_view bytes) {
   std::size_t moved = 0;
   int error = TransferWhole(
       std::span(bytes), 0, moved, [this, handle](auto part, std::int64_t, std::size_t& got) {
@@ -957,8 +962,7 @@ int WindowsPlatform::AppendDurably(int handle, std::string_view bytes) {
         return 0;
       });
   if (error != 0) return error;
-  if (moved < bytes.size()) return ERROR_HANDLE_DISK_FULL;
-  return FlushFileBuffers(Native(handle)) ? 0 : LastError();
+  return moved < bytes.size() ? ERROR_HANDLE_DISK_FULL : 0;
 }
 
 int WindowsPlatform::Truncate(int handle, std::int64_t size) {

@@ -32,6 +32,7 @@ class RunContext final : public Report {
     return files_;
   }
   void EndOnBreak() override { control_.EndOnBreak(); }
+  void ExplainFailure(std::string words) override { control_.ExplainFailure(std::move(words)); }
 
   RunControl& control() { return control_; }
 

@@ -175,10 +175,10 @@ int RunProgram(Platform& platform, std::string_view command_tail, const RunOptio
   int exit_code = run.control().Finish();
   if (journal) {
     if (int error = journal->Flush()) {
-      platform.WriteStderr(
-          UserMessage(options.journal, "the time of the last adopted file could not be recorded (" +
-                                           platform.ErrorWords(error) +
-                                           "); an undo will set its old time back"));
+      platform.WriteStderr(UserMessage(
+          options.journal, "the time of the last adopted file may not be on the disk (" +
+                               platform.ErrorWords(error) +
+                               "); after a crash an undo would leave that time"));
     }
   }
   return exit_code;

@@ -5,6 +5,7 @@
 #include "base/run_error.h"
 #include "fax/journal_reader.h"
 #include "fax/undo.h"
+#include "platform/host_path.h"
 #include "run/console.h"
 #include "run/run_driver.h"
 #include "run/user_message.h"
@@ -40,6 +41,10 @@ std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_r
       return "already undone";
     case UndoOutcome::TimeLeft:
       return restored + ", time left (the file changed after the run)";
+    case UndoOutcome::TimeNotRecorded:
+      return restored + ", time left (the journal holds no time of the run's writes)";
+    case UndoOutcome::TimeOfUndoLost:
+      return restored + ", time left (an undo stopped before it recorded the time of its writes)";
     case UndoOutcome::TimeNotSet:
       return "restored, time not set back (" + platform.ErrorWords(result.error) + ")";
     case UndoOutcome::PartlyRestored:
@@ -48,6 +53,9 @@ std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_r
       return "changed since, left alone";
     case UndoOutcome::Replaced:
       return "replaced since, left alone";
+    case UndoOutcome::JournalUnwritten:
+      return "left alone (the journal could not be written whole: " +
+             platform.ErrorWords(result.error) + ")";
     case UndoOutcome::Refused:
       break;
   }
@@ -58,7 +66,15 @@ std::string LineText(std::size_t number, std::string_view what) {
   return "line " + std::to_string(number) + " " + std::string(what);
 }
 
-int Undo(Platform& platform, Console& console, const std::string& journal_path, bool dry_run) {
+// How far an undo got, for its last words whichever way it ends.
+struct UndoProgress {
+  int restored = 0;
+  int already = 0;
+  int left = 0;
+};
+
+int Undo(Platform& platform, Console& console, const std::string& journal_path, bool dry_run,
+         UndoProgress& progress) {
   std::string problem;
   std::optional<UndoJournal> journal = UndoJournal::Open(platform, journal_path, problem);
   std::optional<JournalContents> contents;
@@ -72,70 +88,114 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
     console.Flush();
     platform.WriteStderr(UserMessage(path, words));
   };
-  bool all_obeyed = contents->damaged_lines.empty() && contents->stray_lines.empty();
-  for (std::size_t number : contents->cut_lines) {
-    tell(journal_path, LineText(number, "was cut short by a run that was stopped and is ignored"));
-  }
-  for (std::size_t number : contents->damaged_lines) {
-    tell(journal_path, LineText(number, "is damaged and was not obeyed"));
-  }
-  for (std::size_t number : contents->stray_lines) {
-    tell(journal_path, LineText(number, "follows no line of its file and was not obeyed"));
-  }
-  int restored = 0;
-  int already = 0;
-  int left = 0;
+  auto tell_lines = [&](const std::vector<std::uint64_t>& numbers, std::string_view what) {
+    for (std::uint64_t number : numbers) tell(journal_path, LineText(number, what));
+  };
+  bool all_obeyed = contents->damaged_lines.empty() && contents->stray_lines.empty() &&
+                    contents->foreign_lines.empty();
+  tell_lines(contents->cut_lines,
+             "was cut short, by a run that was stopped or a journal that could not be written "
+             "whole, and is ignored");
+  tell_lines(contents->damaged_lines, "is damaged and was not obeyed");
+  tell_lines(contents->stray_lines, "follows no line of its file and was not obeyed");
+  tell_lines(contents->foreign_lines, "is from another kind of host and was not obeyed");
+  // An older journal is undone as it stands: no run appends to it, and neither does an undo.
+  UndoJournal* steps = contents->current_version && !dry_run ? &*journal : nullptr;
   bool all_well = true;
-  for (auto record = contents->records.rbegin(); record != contents->records.rend(); ++record) {
+  std::optional<JournalEntry> entry;
+  const auto& records = contents->records;
+  for (auto record = records.rbegin(); record != records.rend(); ++record) {
     if (platform.TakeBreakRequest()) {
       tell(journal_path, "undo stopped by a break; run it again to undo the rest");
-      left += static_cast<int>(contents->records.rend() - record);
+      progress.left += static_cast<int>(records.rend() - record);
       break;
     }
-    if (!AdoptionCanHaveWritten(record->entry)) {
-      tell(journal_path,
-           LineText(record->line, "is not one that an adoption writes and was not obeyed"));
+    if (int error = journal->EntryOf(*record, entry)) {
+      tell(journal_path, "the journal cannot be read: " + platform.ErrorWords(error) +
+                             "; the undo stopped, run it again to undo the rest");
+      progress.left += static_cast<int>(records.rend() - record);
+      all_well = false;
+      break;
+    }
+    std::string_view refusal;
+    if (!entry) {
+      refusal = "changed while the undo read it and was not obeyed";
+    } else if (!IsPlainHostPath(entry->host_path)) {
+      refusal = "names its file by a path that is not plain and was not obeyed";
+    } else if (!AdoptionCanHaveWritten(*entry)) {
+      refusal = "is not one that an adoption writes and was not obeyed";
+    }
+    if (!refusal.empty()) {
+      tell(journal_path, LineText(record->line, refusal));
       all_obeyed = false;
       continue;
     }
-    UndoResult result = UndoEntry(platform, record->entry, record->after, dry_run);
-    std::string path = EscapePath(record->entry.host_path);
-    console.PrintText(OutcomeText(platform, result, dry_run) + ": " + path, Ending::LineEnd);
-    if (result.outcome == UndoOutcome::Restored) {
-      ++restored;
-    } else if (result.outcome == UndoOutcome::AlreadyUndone) {
-      ++already;
-    } else if (result.outcome == UndoOutcome::TimeLeft ||
-               result.outcome == UndoOutcome::TimeNotSet) {
-      ++restored;
+    UndoResult result = UndoEntry(platform, *entry, *record, steps, dry_run);
+    // The journal's own escaped form is plain ASCII; a long one is cut as on standard error.
+    std::string path = EscapePath(entry->host_path);
+    console.PrintText(
+        OutcomeText(platform, result, dry_run) + ": " + ShownText(path, TextOrigin::Outside),
+        Ending::LineEnd);
+    switch (result.outcome) {
+      case UndoOutcome::Restored:
+        ++progress.restored;
+        break;
+      case UndoOutcome::AlreadyUndone:
+        ++progress.already;
+        break;
+      case UndoOutcome::TimeLeft:
+      case UndoOutcome::TimeNotRecorded:
+      case UndoOutcome::TimeOfUndoLost:
+      case UndoOutcome::TimeNotSet:
+        ++progress.restored;
+        all_well = false;
+        tell(path, OutcomeText(platform, result, dry_run));
+        break;
+      default:
+        ++progress.left;
+        tell(path, OutcomeText(platform, result, false));
+        break;
+    }
+    int journal_error =
+        result.outcome == UndoOutcome::JournalUnwritten ? result.error : result.journal_error;
+    if (journal_error != 0) {
+      // A line cut short by the failure would run into the next one: the undo writes no more.
+      tell(journal_path, "the journal could not be written whole (" +
+                             platform.ErrorWords(journal_error) +
+                             "); the undo stopped, run it again to undo the rest");
+      progress.left += static_cast<int>(records.rend() - record) - 1;
       all_well = false;
-      tell(path, OutcomeText(platform, result, dry_run));
-    } else {
-      ++left;
-      tell(path, OutcomeText(platform, result, false));
+      break;
     }
   }
-  console.PrintText(std::to_string(restored) + (dry_run ? " would be restored, " : " restored, ") +
-                        std::to_string(already) + " already undone, " + std::to_string(left) +
-                        " left alone",
+  console.PrintText(std::to_string(progress.restored) +
+                        (dry_run ? " would be restored, " : " restored, ") +
+                        std::to_string(progress.already) + " already undone, " +
+                        std::to_string(progress.left) + " left alone",
                     Ending::LineEnd);
   console.Flush();
   if (int lost = console.lost_error()) {
     tell({}, "the report could not be written to standard output: " + platform.ErrorWords(lost));
     all_well = false;
   }
-  return left == 0 && all_well && all_obeyed ? 0 : kNotAllUndone;
+  return progress.left == 0 && all_well && all_obeyed ? 0 : kNotAllUndone;
 }
 
 }  // namespace
 
 int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
+  UndoProgress progress;
   try {
     Console console(platform);
-    return Undo(platform, console, journal_path, dry_run);
+    return Undo(platform, console, journal_path, dry_run, progress);
   } catch (const std::bad_alloc&) {
-    platform.WriteStderr(
-        UserMessage(journal_path, "no memory left; the undo stopped, run it again to finish"));
+    std::string done = progress.restored == 0
+                           ? std::string("no file was put back")
+                           : std::to_string(progress.restored) +
+                                 (progress.restored == 1 ? " file was" : " files were") +
+                                 " put back";
+    platform.WriteStderr(UserMessage(
+        journal_path, "no memory left; the undo stopped, " + done + "; run it again to finish"));
     return kOutOfMemory;
   }
 }

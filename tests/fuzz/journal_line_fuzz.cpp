@@ -3,8 +3,9 @@
 //
 // The first input byte chooses the mode. 0: the rest is a line, taken as it is. 1: the rest is
 // the body of a line, given the check sum that matches it, so that only the form can refuse it.
-// 2 and up: the rest makes an entry ("adopt" from an even byte, "after" from an odd one), whose
-// line must read back as it, and must not read when cut or when one of its bytes is changed.
+// 2 and up: the rest makes a line of the kind that the byte's remainder by 4 picks (2 "adopt",
+// 3 "after", 0 "undo", 1 "undone"), which must read back as it, and must not read when cut or
+// when one of its bytes is changed.
 
 #include <zlib.h>
 
@@ -41,7 +42,7 @@ void CheckReadsOnlyAsWritten(std::string_view line) {
   FUZZ_CHECK(LineOf(*parsed) == std::string(line) + "\n");
   for (char c : line) FUZZ_CHECK(c >= ' ' && c < 0x7F);
   if (const auto* entry = std::get_if<JournalEntry>(&*parsed)) {
-    FUZZ_CHECK(entry->host_path.starts_with('/'));
+    FUZZ_CHECK(!entry->host_path.empty());
     FUZZ_CHECK(entry->host_path.find('\0') == std::string::npos);
     FUZZ_CHECK(!entry->bytes.empty() && entry->size >= 0);
   }
@@ -73,10 +74,12 @@ vestralo::FileTime TimeOf(Bytes& bytes) {
   return {seconds, nanos};
 }
 
-JournalLine MakeLine(bool adopt, Bytes& bytes) {
+JournalLine MakeLine(std::uint8_t kind, Bytes& bytes) {
   auto device = bytes.Take<std::uint64_t>();
   auto inode = bytes.Take<std::uint64_t>();
-  if (!adopt) return AfterWrites{device, inode, TimeOf(bytes)};
+  if (kind == 0) return vestralo::UndoStarted{device, TimeOf(bytes)};
+  if (kind == 1) return vestralo::UndoWrote{device, TimeOf(bytes)};
+  if (kind == 3) return AfterWrites{device, inode, TimeOf(bytes)};
   JournalEntry entry;
   entry.device = device;
   entry.inode = inode;
@@ -125,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     Bytes bytes(data + 1, size - 1);
     auto pick = bytes.Take<std::uint16_t>();
-    CheckComesBack(MakeLine(mode % 2 == 0, bytes), pick);
+    CheckComesBack(MakeLine(mode % 4, bytes), pick);
   }
   return 0;
 }

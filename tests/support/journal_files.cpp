@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <variant>
 
 namespace vestralo::test {
@@ -94,6 +95,21 @@ std::string LineOf(const JournalLine& line) {
   std::string text;
   std::visit([&text](const auto& parsed) { AppendJournalLine(parsed, text); }, line);
   return text;
+}
+
+std::map<std::string, Held> WritePlainAAndB(const std::string& directory) {
+  const std::string plain(3000, 'p');
+  WriteWithTime(directory + "/A.FAX", plain, 1200000000, 5);
+  WriteWithTime(directory + "/B.FAX", plain, 1200000001, 6);
+  return HeldFiles(directory);
+}
+
+std::string WithJournalPath(std::string words, const std::string& journal) {
+  constexpr std::string_view kJournal = "JOURNAL";
+  if (std::size_t at = words.find(kJournal); at != std::string::npos) {
+    words.replace(at, kJournal.size(), journal);
+  }
+  return words;
 }
 
 std::vector<std::string> JournalLines(const std::string& path) {

@@ -33,6 +33,10 @@ void WriteWithTime(const std::string& path, const std::string& bytes, long secon
 /// Returns the names of the files a run adopts.
 std::vector<std::string> WriteMixedFaxFiles(const std::string& directory);
 
+/// A.FAX and B.FAX, each 3000 bytes of "p" (2-D coded, to adopt), with times of their own.
+/// Returns what the directory holds then.
+std::map<std::string, Held> WritePlainAAndB(const std::string& directory);
+
 /// An entry of the journal with the rewritten positions given.
 JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t inode,
                        std::int64_t size, FileTime mtime,
@@ -45,6 +49,9 @@ JournalEntry EntryOfFile(const std::string& path, std::initializer_list<Recorded
 std::string WithCheckSum(const std::string& body);
 /// The line of the entry or "after" record, newline included.
 std::string LineOf(const JournalLine& line);
+
+/// The words of a message with "JOURNAL" in them replaced by the journal's path.
+std::string WithJournalPath(std::string words, const std::string& journal);
 
 /// The journal's "adopt" lines, one for each adopted file, each without its newline.
 std::vector<std::string> JournalLines(const std::string& path);

@@ -402,6 +402,21 @@ TEST_F(WindowsPlatformTest, AJournalThatCouldNotBeStartedIsRemoved) {
   EXPECT_FALSE(created);
 }
 
+// An undo records its steps in the journal it undoes: its open appends, at once, and a journal
+// it cannot write is refused as the run's is.
+TEST_F(WindowsPlatformTest, AnUndoAppendsToItsJournal) {
+  Write(L"UNDO.TXT", "one\n");
+  int journal = -1;
+  ASSERT_EQ(platform_.OpenJournalToUndo(Host("UNDO.TXT"), journal), 0);
+  open_.push_back(journal);
+  ASSERT_EQ(platform_.Append(journal, "two\n"), 0);
+  EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
+  Write(L"LOCKED.TXT", "line\n");
+  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  int locked = -1;
+  EXPECT_EQ(platform_.OpenJournalToUndo(Host("LOCKED.TXT"), locked), ERROR_ACCESS_DENIED);
+}
+
 // What stands where the journal is named decides the refusal that the run reports.
 TEST_F(WindowsPlatformTest, AJournalThatCannotBeWrittenIsRefused) {
   ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\DIR").c_str(), nullptr));

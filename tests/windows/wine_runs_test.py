@@ -19,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 from pathlib import Path
 
 WINE = EXE = HELPER = ""
@@ -686,6 +687,44 @@ class Journal(WineRun):
         self.assertEqual(again.out, b"already undone: " + host_form(fax / "A.FAX") + b"\r\n"
                          + b"0 restored, 1 already undone, 0 left alone\r\n")
         self.assertEqual(again.code, 0)
+
+    # Wine reports a file's names as NumberOfLinks: a hard link planted at the journal's path
+    # (say to a file of another user's) gets no byte from the run, and its undo refuses it too.
+    def test_a_journal_with_a_second_name_is_refused(self):
+        self.write("FAX/A.FAX", TO_ADOPT)
+        self.write("victim.txt", b"")
+        os.link(self.dir / "victim.txt", self.dir / "journal.txt")
+        journal = str(self.dir / "journal.txt")
+        says = b"the journal has more than one name (a hard link); copy it to give it one name"
+        before = self.snapshot()
+        run = run_exe(["--journal", journal], self.dir / "FAX")
+        self.assertEqual(run.out, b"")
+        self.assertIn(says + b"; no file was touched\n", run.err)
+        self.assertEqual(run.code, 3)
+        undo = run_exe(["--undo", journal], self.dir)
+        self.assertIn(says + b"; nothing was touched\n", undo.err)
+        self.assertEqual(undo.code, 3)
+        self.assertEqual(self.snapshot(), before)
+
+    # A journal written on the other kind of host names its files by paths that are not whole
+    # here: its lines are named as that host's, not as damage, and nothing is touched.
+    def test_a_line_of_the_other_kind_of_host_is_named_so(self):
+        def line(body):
+            return body + b" crc=%08X\n" % zlib.crc32(body)
+
+        self.write("FAX/A.FAX", adopted(TO_ADOPT))
+        self.write("journal.txt", b"vestralo-journal 3\n"
+                   + line(b"adopt dev=1 ino=2 size=40 mtime=1400000000.000000000 "
+                          b"bytes=13:78>04,15:78>02,16:78>00 path=/srv/fax/A.FAX")
+                   + line(b"after dev=1 ino=2 mtime=1500000000.000000000"))
+        before = self.snapshot()
+        undo = run_exe(["--undo", str(self.dir / "journal.txt")], self.dir)
+        self.assertEqual(undo.out, b"0 restored, 0 already undone, 0 left alone\r\n")
+        for number in (b"2", b"3"):
+            self.assertIn(b": line " + number + b" is from another kind of host and was not "
+                          b"obeyed\n", undo.err)
+        self.assertEqual(undo.code, 1)
+        self.assertEqual(self.snapshot(), before)
 
 
 def run_under_wine():
