@@ -79,7 +79,8 @@ Journal::Journal(Journal&& other) noexcept
       handle_(other.handle_),
       facts_(other.facts_),
       entry_(std::move(other.entry_)),
-      pending_(std::move(other.pending_)) {
+      pending_(std::move(other.pending_)),
+      broken_(other.broken_) {
   other.handle_ = -1;
 }
 
@@ -94,7 +95,10 @@ void Journal::Record(const JournalEntry& entry) {
   AppendJournalLine(entry, pending_);
   int error = platform_.AppendDurably(handle_, pending_);
   pending_.clear();
-  if (error != 0) RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
+  if (error != 0) {
+    broken_ = true;
+    RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);
+  }
 }
 
 void Journal::RecordAfter(const AfterWrites& after) { AppendJournalLine(after, pending_); }

@@ -37,6 +37,8 @@ class Journal {
   /// waits until both are on the disk. A failure is raised, with the journal's path, as the
   /// error number of a failed write (61 for a full disk); the file is not touched then.
   void Record(const JournalEntry& entry);
+  /// Whether a line could not be written: no later adoption may be made.
+  bool broken() const { return broken_; }
   /// Keeps the time that the file of the last entry has once its writes are done; the line goes
   /// to the disk with the next entry's, or when the journal is closed.
   void RecordAfter(const AfterWrites& after);
@@ -53,6 +55,7 @@ class Journal {
   FileFacts facts_;
   JournalEntry entry_;
   std::string pending_;  // the lines not yet written, kept for their storage
+  bool broken_ = false;
 };
 
 }  // namespace vestralo

@@ -31,6 +31,9 @@ struct SearchListing {
   std::string directory;  // in the "\dir\dir" form
   std::string host_directory;
   int handle = -1;
+  /// Below the start of a recursive search, the host names of the directories from the start
+  /// down to this one, each followed by "\"; empty in the start directory.
+  std::string relative;
   std::vector<std::string> names;       // 8.3 names, upper-cased
   std::vector<std::string> host_names;  // host_names[i] is the entry that names[i] stands for
 };

@@ -5,11 +5,16 @@
 
 namespace vestralo {
 
-void ReadAhead::Start(const SearchListing& listing) {
+void ReadAhead::Leave() {
   {
     std::unique_lock lock(mutex_);
     completed_.wait(lock, [this] { return done_ == made_; });
   }
+  listing_ = nullptr;
+}
+
+void ReadAhead::Start(const SearchListing& listing) {
+  Leave();
   first_ += names_;
   listing_ = &listing;
   names_ = listing.names.size();

@@ -44,8 +44,13 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   /// A search found these files; the listing must stay as it is while the run works through
-  /// them, until the next `Start`, which first waits until nothing of it is being advised.
+  /// them, until the next `Start` or `Leave`. Once files have been advised, those of every
+  /// later listing are advised from its first turn on: the advice runs on from directory to
+  /// directory.
   void Start(const SearchListing& listing);
+  /// The run is done with the listing: waits until nothing of it is being advised, so that its
+  /// directory's handle may be closed, and advises nothing more until the next `Start`.
+  void Leave();
   /// The run has come to the turn of the listing's file `turn`: the file kDepth ahead is
   /// advised.
   void Turn(std::size_t turn);

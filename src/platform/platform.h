@@ -21,11 +21,15 @@ namespace vestralo {
 /// run meets the same errors as the run it stands for, and writes nothing.
 enum class Access { ReadOnly, ReadWrite, DryReadWrite };
 
-/// One entry of a host directory. `regular` is true only for a regular file that is not a
-/// symbolic link.
+/// One entry of a host directory. `regular` is true only for a regular file, `directory` only
+/// for a directory, neither of them a symbolic link or a reparse point.
 struct DirEntry {
   std::string name;
   bool regular = false;
+  bool directory = false;
+  /// Where `name` is another name than the entry's own (on Windows, the short name of a
+  /// directory whose own name is long), its own name: directories are entered by it.
+  std::string long_name;
 };
 
 /// A calendar date of the local time zone.

@@ -59,6 +59,23 @@ constexpr HostOption kHostOptions[] = {
      &kFile,
      "put back what the journal FILE records, and exit",
      [](HostOptions& options, std::string_view file) { options.undo = file; }},
+    // Over an archive: the whole tree, past errors, and an account of the run.
+    {{"-r", "--recursive"},
+     nullptr,
+     "check the directories below the start directory too",
+     [](HostOptions& options, std::string_view) { options.run.recursive = true; }},
+    {{"-k", "--keep-going"},
+     nullptr,
+     "go on past an error that a file or a directory meets",
+     [](HostOptions& options, std::string_view) { options.run.keep_going = true; }},
+    {{"--json"},
+     nullptr,
+     "write JSON Lines, one object per file, in place of the report",
+     [](HostOptions& options, std::string_view) { options.run.json = true; }},
+    {{"--summary"},
+     nullptr,
+     "write the totals on standard error, even when it is no terminal",
+     [](HostOptions& options, std::string_view) { options.run.summary = true; }},
 };
 
 constexpr std::string_view kEndOfOptions = "--";

@@ -125,6 +125,17 @@ int FaultPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   return error;
 }
 
+int FaultPlatform::OpenSubdirectory(int directory, const std::string& name, int& handle) {
+  std::string path = PathIn(directory, name);
+  if (const Fault* fault = Hit(Call::OpenSubdirectory, path)) return fault->error;
+  int error = host_->OpenSubdirectory(directory, name, handle);
+  if (error == 0) {
+    std::lock_guard lock(mutex_);
+    directories_[handle] = path;
+  }
+  return error;
+}
+
 int FaultPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) {
   if (const Fault* fault = Hit(Call::ListDirectory, PathIn(directory, ""))) return fault->error;
   return host_->ListDirectory(directory, entries);

@@ -62,6 +62,8 @@ class FaultPlatform : public Platform {
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
+  bool StderrIsTerminal() override { return false; }
+  bool StderrIsStdout() override { return false; }
   int WriteStdout(std::string_view bytes) override {
     out += bytes;
     return 0;
@@ -85,6 +87,7 @@ class FaultPlatform : public Platform {
   int ListDirectory(int directory, std::vector<DirEntry>& entries) override;
   bool IsDirectory(const std::string& host_path) override;
   int LookUp(int directory, const std::string& name) override;
+  int OpenSubdirectory(int directory, const std::string& name, int& handle) override;
 
   std::size_t SpareHandles() override { return spare_handles; }
   int Open(int directory, const std::string& name, Access access, int& handle,
