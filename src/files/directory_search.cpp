@@ -139,6 +139,7 @@ bool DirectorySearch::EnterNextDirectory() {
         RaiseError(*number, level.host_directory);
       }
       unlisted_ = {level.host_directory, error};
+      active_ = true;  // with no name to give
       return true;
     }
     OrderListing(walk_listing_);

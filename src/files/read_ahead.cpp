@@ -20,6 +20,8 @@ void ReadAhead::Start(const SearchListing& listing) {
   names_ = listing.names.size();
   turn_ = 0;
   advised_ = 0;
+  // Advice that has begun goes on in the new listing from its first file.
+  if (helper_.joinable()) AdviseBefore(kDepth);
 }
 
 void ReadAhead::Turn(std::size_t turn) {

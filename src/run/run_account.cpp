@@ -132,7 +132,8 @@ void RunAccount::DrawProgress(std::int64_t now) {
                      std::to_string(static_cast<std::uint64_t>(found_) * 1000 /
                                     static_cast<std::uint64_t>(elapsed)) +
                      " files/s";
-  std::string drawn = "\r" + line;
+  std::string drawn = "\r";
+  drawn += line;
   // What is left of a longer line before goes with blanks.
   if (line.size() < drawn_length_) drawn.append(drawn_length_ - line.size(), ' ');
   platform_.WriteStderr(drawn);
@@ -142,7 +143,10 @@ void RunAccount::DrawProgress(std::int64_t now) {
 
 void RunAccount::EraseProgress() {
   if (drawn_length_ == 0) return;
-  platform_.WriteStderr("\r" + std::string(drawn_length_, ' ') + "\r");
+  std::string erasure(drawn_length_ + 2, ' ');
+  erasure.front() = '\r';
+  erasure.back() = '\r';
+  platform_.WriteStderr(erasure);
   drawn_length_ = 0;
 }
 
