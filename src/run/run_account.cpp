@@ -71,7 +71,9 @@ RunAccount::RunAccount(Platform& platform, Console& console, const RunOptions& o
       json_(options.json),
       dry_run_(options.dry_run),
       totals_line_(options.summary || platform.StderrIsTerminal()),
-      progress_(platform.StderrIsTerminal() && (options.json || !platform.StderrIsStdout())),
+      // Where what stands in place of the report goes to the same terminal, a line drawn
+      // among it would break its lines: JSON Lines too are read line by line.
+      progress_(platform.StderrIsTerminal() && !platform.StderrIsStdout()),
       started_(platform.MonotonicMillis()) {}
 
 void RunAccount::Note(const FoundFile& file, const FileOutcome& outcome) {

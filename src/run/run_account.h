@@ -30,7 +30,7 @@ class RunAccount {
   /// `--json` writes an object per file and the totals as JSON Lines to the console, which
   /// carries them in place of the report. `--summary` writes the totals on standard error even
   /// when it is no terminal. The progress line is drawn where standard error is a terminal
-  /// that the report does not go to.
+  /// that standard output, the report or the JSON Lines, does not go to.
   RunAccount(Platform& platform, Console& console, const RunOptions& options);
 
   /// The walk has entered another directory.
