@@ -70,11 +70,11 @@ constexpr HostOption kHostOptions[] = {
      [](HostOptions& options, std::string_view) { options.run.keep_going = true; }},
     {{"--json"},
      nullptr,
-     "write JSON Lines, one object per file, in place of the report",
+     "JSON Lines, an object per file, in place of the report",
      [](HostOptions& options, std::string_view) { options.run.json = true; }},
     {{"--summary"},
      nullptr,
-     "write the totals on standard error, even when it is no terminal",
+     "write the totals on standard error, terminal or not",
      [](HostOptions& options, std::string_view) { options.run.summary = true; }},
 };
 
@@ -186,7 +186,8 @@ std::string HostUsage() {
       "\nOptions may stand anywhere. Name files with /F=PATTERN, not as bare words, and\n"
       "quote the pattern for the shell: vestralo '/F=*.FAX'\n"
       "The directories of a pattern are 8.3 names; -C DIR enters any directory first.\n"
-      "Over an archive, first vestralo -n --verify, then vestralo --verify --journal FILE;\n"
+      "Over an archive, first vestralo -r -n --verify, then\n"
+      "vestralo -r --verify --journal FILE;\n"
       "vestralo --undo FILE puts every adopted file back as it was.\n"
       "Full documentation: man vestralo\n";
   return usage;
