@@ -298,7 +298,17 @@ int PosixPlatform::OpenSubdirectory(int directory, const std::string& name, int&
                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0 &&
          errno == EINTR) {
   }
-  if (fd < 0) return errno;
+  if (fd < 0) {
+    int error = errno;
+    // With O_DIRECTORY, a link is refused as no directory: it is said to be the link it is.
+    struct stat info = {};
+    if (error == ENOTDIR &&
+        fstatat(AtDirectory(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      return ELOOP;
+    }
+    return error;
+  }
   handle = fd;
   return 0;
 }

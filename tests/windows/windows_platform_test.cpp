@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 // clang-format off: windows.h first, aclapi.h needs its types.
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 // clang-format on
 
 #include <map>
@@ -240,6 +240,32 @@ TEST_F(WindowsPlatformTest, TheListedDirectoryCannotBeRenamed) {
   EXPECT_TRUE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
 }
 
+// A subdirectory is opened relative to the held directory by its own long name, which the
+// listing gives beside its short name, and held as the listed directory is; a file is refused.
+TEST_F(WindowsPlatformTest, ASubdirectoryIsEnteredByItsOwnNameAndHeld) {
+  std::wstring inner = directory_ + L"\\Long directory name";
+  ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+  Write(L"Long directory name\\A.FAX", "a");
+  Write(L"B.FAX", "b");
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(platform_.ListDirectory(directory_handle_, entries), 0);
+  auto listed = std::find_if(entries.begin(), entries.end(),
+                             [](const DirEntry& entry) { return entry.directory; });
+  ASSERT_NE(listed, entries.end());
+  EXPECT_FALSE(listed->regular);
+  std::string own = listed->long_name.empty() ? listed->name : listed->long_name;
+  EXPECT_EQ(own, "Long directory name");
+  int held = -1;
+  ASSERT_EQ(platform_.OpenSubdirectory(directory_handle_, own, held), 0);
+  ASSERT_EQ(platform_.ListDirectory(held, entries), 0);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].name, "A.FAX");
+  EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+  platform_.Close(held);
+  int file = -1;
+  EXPECT_NE(platform_.OpenSubdirectory(directory_handle_, "B.FAX", file), 0);
+}
+
 TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
   Write(L"ONE.FAX", "1");
   Write(L"TWO.FAX", "22");
@@ -339,8 +365,8 @@ TEST_F(WindowsPlatformTest, AJournalEveryoneMayWriteIsSaidToBeSo) {
   everyone.Trustee.ptstrName = name;
   PACL acl = nullptr;
   ASSERT_EQ(SetEntriesInAclW(1, &everyone, nullptr, &acl), ERROR_SUCCESS);
-  DWORD set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, acl, nullptr);
+  DWORD set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, acl, nullptr);
   LocalFree(acl);
   ASSERT_EQ(set, ERROR_SUCCESS);
   int journal = -1;
