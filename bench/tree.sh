@@ -24,15 +24,9 @@ tree_target=1.1
 # Peak memory of the 10 000-directory tree over that of the 10-directory one, at most.
 memory_target=1.1
 
-mkdir -p "${BENCH_DIR:-$here/../build/bench}"
-work=$(mktemp -d "${BENCH_DIR:-$here/../build/bench}/trees.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-case $(stat -f -c %T "$work") in
-  tmpfs | ramfs)
-    echo "tree.sh: $work is in memory; set BENCH_DIR to a directory on a disk" >&2
-    exit 1
-    ;;
-esac
+# shellcheck source=bench/work_dir.sh
+. "$here/work_dir.sh"
+make_work_dir tree.sh trees
 
 # The flat directory, and trees of the same files (copies, each with one name): LAYOUT is
 # DIRECTORIESxFILES, the files dealt out in their order.
@@ -71,18 +65,22 @@ median_ms() {
   printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR] = $1} END {printf "%.1f", t[int((NR + 1) / 2)] * 1000}'
 }
 
+# Arithmetic and comparisons of decimal figures.
+calc() { awk "BEGIN {printf \"%.4f\", $1}"; }
+over() { awk "BEGIN {exit !($1 > $2)}"; }
+
 failed=0
 printf '%-10s %-5s %10s %10s %8s\n' layout state "ms" "us/file" "/flat"
 for state in warm cold; do
   flat_ms=$(median_ms flat "$state")
   printf '%-10s %-5s %10s %10.1f %8s\n' flat "$state" "$flat_ms" \
-    "$(echo "$flat_ms * 1000 / $files" | bc -l)" 1.00
+    "$(calc "$flat_ms * 1000 / $files")" 1.00
   for layout in "${layouts[@]}"; do
     ms=$(median_ms "$layout" "$state")
-    ratio=$(echo "$ms / $flat_ms" | bc -l)
+    ratio=$(calc "$ms / $flat_ms")
     printf '%-10s %-5s %10s %10.1f %8.2f\n' "$layout" "$state" "$ms" \
-      "$(echo "$ms * 1000 / $files" | bc -l)" "$ratio"
-    if (($(echo "$ratio > $tree_target" | bc -l))); then
+      "$(calc "$ms * 1000 / $files")" "$ratio"
+    if over "$ratio" "$tree_target"; then
       echo "tree.sh: $layout $state: $ratio times the flat directory's time, over $tree_target" >&2
       failed=1
     fi
@@ -106,9 +104,9 @@ PY
 peak_kib() { /usr/bin/time -f %M "$vestralo" -C "$1" -r -n 2>&1 >/dev/null | tail -1; }
 few=$(peak_kib "$work/few")
 many=$(peak_kib "$work/many")
-ratio=$(echo "$many / $few" | bc -l)
+ratio=$(calc "$many / $few")
 printf 'peak memory: 10 directories %s KiB, 10 100 directories %s KiB, %.2f times\n' "$few" "$many" "$ratio"
-if (($(echo "$ratio > $memory_target" | bc -l))); then
+if over "$ratio" "$memory_target"; then
   echo "tree.sh: the 10 100-directory tree takes $ratio times the memory, over $memory_target" >&2
   failed=1
 fi

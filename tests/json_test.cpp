@@ -1,14 +1,12 @@
 // --json: one object per file found and the totals, read back with a JSON parser and held
 // against the report of the same run, and host names that are not UTF-8.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "support/archive_tree.h"
 #include "support/fax_files.h"
 #include "support/program_run.h"
 
@@ -17,28 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-const std::string kToAdopt(40, 'x');
-const std::string kMarked = std::string(14, 'm') + "\x02";
-const std::string kNotCoded(40, '\0');
-const std::string kHighName = "\x81\xE9t\xE9 caf\xC3\xA9";
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-void MakeTree(const fs::path& root) {
-  Write(root / "A.FAX", kToAdopt);
-  Write(root / "M.FAX", kMarked);
-  Write(root / "SUB/N.FAX", kNotCoded);
-  Write(root / "SUB/R.FAX", kToAdopt);
-  chmod((root / "SUB/R.FAX").c_str(), 0444);
-  Write(root / "old/O.FAX", kToAdopt);
-  struct timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
-  utimensat(AT_FDCWD, (root / "old/O.FAX").c_str(), times, 0);
-  Write(root / kHighName / "H.FAX", kToAdopt);
-}
 
 std::vector<json> Objects(const std::string& lines) {
   std::vector<json> objects;
@@ -62,8 +38,10 @@ std::vector<Checked> ReportedFiles(const std::string& report) {
   std::istringstream stream(report);
   for (std::string line; std::getline(stream, line);) {
     if (line.ends_with('\r')) line.pop_back();
-    // A summary line's pattern item holds a "*"; a file's block begins with its bare name.
-    if (line.starts_with(" Checking ") && line.find_first_of("*\\ ", 10) == std::string::npos) {
+    // A summary line's pattern item holds a "*" (or, too long for the line, stands on the
+    // next); a file's block begins with its bare name.
+    if (line.starts_with(" Checking ") && line.size() > 10 &&
+        line.find_first_of("*\\ ", 10) == std::string::npos) {
       files.push_back({line.substr(10), "2d-coded", "none", "", 0});
     } else if (files.empty()) {
       continue;
@@ -96,8 +74,9 @@ TEST(Json, ObjectsAccountForEveryFileThatTheReportShows) {
     std::string what = ::testing::PrintToString(words);
     TempDir reported;
     TempDir accounted;
-    MakeTree(reported.path());
-    MakeTree(accounted.path());
+    TempDir outside;
+    MakeArchive(reported.path(), outside.path());
+    MakeArchive(accounted.path(), outside.path());
     ProgramResult report = RunProgram(words, reported.path());
     std::vector<std::string> json_words = words;
     json_words.insert(json_words.end(), {"--json", "--summary"});
@@ -148,7 +127,7 @@ TEST(Json, ObjectsAccountForEveryFileThatTheReportShows) {
     EXPECT_EQ(at, checked.size()) << what;
     EXPECT_EQ(totals["type"], "totals") << what;
     EXPECT_EQ(totals["found"], objects.size()) << what;
-    EXPECT_EQ(totals["directories"], 4) << what;
+    EXPECT_EQ(totals["directories"], 8) << what;  // OUT and LINK are links
     EXPECT_EQ(totals["checked"], checked.size()) << what;
     EXPECT_EQ(totals.value("adopted", 0) + totals.value("would_adopt", 0),
               count["adopted"] + count["would-adopt"])
@@ -175,7 +154,8 @@ TEST(Json, ObjectsAccountForEveryFileThatTheReportShows) {
 
 TEST(Json, NameThatIsNotUtf8IsTextWithReplacementsAndItsBytesInHex) {
   TempDir dir;
-  MakeTree(dir.path());
+  TempDir outside;
+  MakeArchive(dir.path(), outside.path());
   ProgramResult run = RunProgram({"-r", "-n", "-k", "--json"}, dir.path());
   bool seen = false;
   for (const json& object : Objects(run.out)) {
@@ -186,7 +166,7 @@ TEST(Json, NameThatIsNotUtf8IsTextWithReplacementsAndItsBytesInHex) {
       continue;
     }
     seen = true;
-    std::string exact = dir / (kHighName + "/H.FAX");
+    std::string exact = dir / (kArchiveHighName + "/H.FAX");
     // 81h, E9h and the second E9h are no UTF-8; "caf\xC3\xA9" is.
     EXPECT_EQ(path, dir / "\xEF\xBF\xBD\xEF\xBF\xBDt\xEF\xBF\xBD caf\xC3\xA9/H.FAX");
     std::string hex = object["path_hex"];

@@ -1,17 +1,16 @@
 // A whole tree in one run (-r): the walk's order and what it leaves out, the report that must
 // equal, directory by directory, what runs started in each directory print, going on past
 // errors (-k), and the walk against directories swapped under it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "run/run_driver.h"
+#include "support/archive_tree.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
 #include "support/program_run.h"
@@ -21,41 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kToAdopt(40, 'x');
-const std::string kMarked = std::string(14, 'm') + "\x02";
-const std::string kNotCoded(40, '\0');
-// Long, with blanks, so that its summary line's pattern item does not fit after " Checking ".
-const std::string kLongName = "Faxes of the first quarter, " + std::string(60, 'q');
-// Bytes from 80h up that are not UTF-8, and UTF-8 that is.
-const std::string kHighName = "\x81\xE9t\xE9 caf\xC3\xA9";
-
-void Write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The archive of the oracle test: files to adopt, marked and not 2-D coded, an old one, a
-// read-only one between two others, an empty directory, one that holds only a directory, links
-// to directories inside and outside the tree.
-void MakeArchive(const fs::path& root, const fs::path& outside) {
-  Write(root / "A.FAX", kToAdopt);
-  Write(root / "M.FAX", kMarked);
-  Write(root / "2026/JAN/B.FAX", kToAdopt);
-  Write(root / "2026/JAN/Z.FAX", kNotCoded);
-  fs::create_directories(root / "2026/FEB");
-  Write(root / kLongName / "L.FAX", kToAdopt);
-  Write(root / "RO/Q.FAX", kToAdopt);
-  Write(root / "RO/R.FAX", kToAdopt);
-  Write(root / "RO/S.FAX", kToAdopt);
-  chmod((root / "RO/R.FAX").c_str(), 0444);
-  Write(root / "old/O.FAX", kToAdopt);
-  struct timespec times[2] = {{978307200, 0}, {978307200, 0}};  // 2001-01-01
-  utimensat(AT_FDCWD, (root / "old/O.FAX").c_str(), times, 0);
-  Write(root / kHighName / "H.FAX", kToAdopt);
-  Write(outside / "X.FAX", kToAdopt);
-  fs::create_directory_symlink(root / "2026", root / "LINK");
-  fs::create_directory_symlink(outside, root / "OUT");
-}
+const std::string& kToAdopt = kArchiveToAdopt;
+const std::string& kMarked = kArchiveMarked;
 
 // The directories of the tree as the walk must take them: depth first, each before those in
 // it, in byte order of their names, links left out. Paths relative to the root, "" first.
@@ -178,8 +144,8 @@ TEST(Recursive, WithoutSubdirectoriesTheReportIsTheRunWithout) {
 
 TEST(Recursive, PatternItemKeepsTheTypedDirectoryAndDays) {
   TempDir dir;
-  Write(dir / "IN/A.FAX", kMarked);
-  Write(dir / "IN/2026/JAN/B.FAX", kMarked);
+  WriteFile(dir / "IN/A.FAX", kMarked);
+  WriteFile(dir / "IN/2026/JAN/B.FAX", kMarked);
   ProgramResult run = RunProgram({"-r", "/F=IN\\*.FAX", "/D=30"}, dir.path());
   EXPECT_EQ(run.out, BannerLines() + Lines({" Checking all IN\\*.FAX since 30 days"}) +
                          MarkedBlock("A.FAX") +
@@ -242,8 +208,8 @@ TEST(Recursive, DirectoryBelowTheStartThatCannotBeListed) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.Write("A.FAX", kMarked);
-    Write(dir / "B/B.FAX", kMarked);
-    Write(dir / "C/C.FAX", kMarked);
+    WriteFile(dir / "B/B.FAX", kMarked);
+    WriteFile(dir / "C/C.FAX", kMarked);
     FaultPlatform platform(dir.path());
     platform.faults = {c.fault};
     RunOptions options;
@@ -283,7 +249,7 @@ TEST(Recursive, KeepGoingEndsWithTheFirstErrorEvenAfterABreak) {
 TEST(Recursive, KeepGoingStopsAtAJournalThatCannotBeWritten) {
   TempDir dir;
   dir.Write("A.FAX", kToAdopt);
-  Write(dir / "B/B.FAX", kToAdopt);
+  WriteFile(dir / "B/B.FAX", kToAdopt);
   FaultPlatform platform(dir.path());
   platform.faults = {{Call::AppendDurably, 2, ENOSPC}};  // the first is the journal's header
   RunOptions options;
@@ -305,9 +271,9 @@ TEST(Recursive, DirectorySwappedForALinkWhileTheWalkIsBelowItRedirectsNothing) {
     TempDir dir;
     TempDir elsewhere;
     for (const TempDir* tree : {&dir, &elsewhere}) {
-      Write(*tree / "IN/C.FAX", kToAdopt);
-      Write(*tree / "IN/SUB/D.FAX", kToAdopt);
-      Write(*tree / "IN/SUB/DEEP/E.FAX", kToAdopt);
+      WriteFile(*tree / "IN/C.FAX", kToAdopt);
+      WriteFile(*tree / "IN/SUB/D.FAX", kToAdopt);
+      WriteFile(*tree / "IN/SUB/DEEP/E.FAX", kToAdopt);
     }
     FaultPlatform platform(dir.path());
     bool swapped = false;
@@ -340,7 +306,7 @@ TEST(Recursive, ReadAheadRunsOnAcrossDirectoriesThroughHeldHandlesOnly) {
   std::vector<std::string> files;
   for (std::string directory : {"", "A/", "A/B/", "C/", "D/"}) {
     for (std::string name : {"F1.FAX", "F2.FAX", "F3.FAX"}) {
-      Write(dir / (directory + name), kMarked);
+      WriteFile(dir / (directory + name), kMarked);
       files.push_back(dir / (directory + name));
     }
   }
