@@ -59,7 +59,7 @@ median_ms() {
   local -a times=()
   for ((round = 0; round < rounds; ++round)); do
     hyperfine --style none --shell bash --runs "$runs" --prepare "$prepare" \
-      --export-json "$json" "$pin$vestralo -C $work/$layout -r -n" >/dev/null
+      --export-json "$json" "$pin$vestralo -C $work/$layout -r -n" >/dev/null 2>&1
     mapfile -t -O "${#times[@]}" times < <(jq '.results[0].times[]' "$json")
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{t[NR] = $1} END {printf "%.1f", t[int((NR + 1) / 2)] * 1000}'

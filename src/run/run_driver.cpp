@@ -69,30 +69,7 @@ bool GoesOnPast(const RunError& error, const RunOptions& options, const Journal*
          (journal == nullptr || !journal->broken());
 }
 
-// The steps that the run takes for one file, from its block's empty line on. `gate` is the
-// run's one check of what --verify looks at, kept from file to file.
-void WorkOnFile(RunContext& run, const FoundFile& file, const RunOptions& options, Journal* journal,
-                const AgeFilter& age_filter, std::string& date_buffer, VerifyGate& gate,
-                FileOutcome& outcome) {
-  run.Print("", Ending::LineEnd);
-  if (!age_filter.AgeTest(run, file, date_buffer)) {
-    outcome.action = FileOutcome::Action::SkippedByAge;
-    return;
-  }
-  run.Print(" Checking ", Ending::SameLine);
-  run.Print(file.name, Ending::LineEnd);
-  outcome.classification = Classify(run, file, options.verify ? &gate.sample() : nullptr);
-  if (outcome.classification->verdict != Verdict::Coded2D) return;
-  if (options.verify) {
-    bool confirmed = gate.Confirm(run);
-    outcome.verify = gate.last_check();
-    if (!confirmed) return;
-  }
-  Adopt(run, file, options.dry_run, journal);
-  outcome.action = options.dry_run ? FileOutcome::Action::WouldAdopt : FileOutcome::Action::Adopted;
-}
-
-// What the run keeps from file to file.
+// What the run keeps from file to file: `gate` is its one check of what --verify looks at.
 struct FileSteps {
   FileSteps(const RunOptions& run_options, Journal* run_journal)
       : options(run_options), journal(run_journal) {}
@@ -104,6 +81,29 @@ struct FileSteps {
   VerifyGate gate;
   FileOutcome outcome;
 };
+
+// The steps that the run takes for one file, from its block's empty line on; what became of
+// it goes into the steps' outcome.
+void WorkOnFile(RunContext& run, const FoundFile& file, FileSteps& steps) {
+  const RunOptions& options = steps.options;
+  FileOutcome& outcome = steps.outcome;
+  run.Print("", Ending::LineEnd);
+  if (!steps.age_filter.AgeTest(run, file, steps.date_buffer)) {
+    outcome.action = FileOutcome::Action::SkippedByAge;
+    return;
+  }
+  run.Print(" Checking ", Ending::SameLine);
+  run.Print(file.name, Ending::LineEnd);
+  outcome.classification = Classify(run, file, options.verify ? &steps.gate.sample() : nullptr);
+  if (outcome.classification->verdict != Verdict::Coded2D) return;
+  if (options.verify) {
+    bool confirmed = steps.gate.Confirm(run);
+    outcome.verify = steps.gate.last_check();
+    if (!confirmed) return;
+  }
+  Adopt(run, file, options.dry_run, steps.journal);
+  outcome.action = options.dry_run ? FileOutcome::Action::WouldAdopt : FileOutcome::Action::Adopted;
+}
 
 // Works through the files that the search found in its directory, from the first.
 void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
@@ -119,8 +119,7 @@ void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
     if (!is_journal) {
       steps.outcome = {};
       try {
-        WorkOnFile(run, file, steps.options, steps.journal, steps.age_filter, steps.date_buffer,
-                   steps.gate, steps.outcome);
+        WorkOnFile(run, file, steps);
       } catch (const RunError& error) {
         steps.outcome.error = error.number;
         run.account().Note(file, steps.outcome);
