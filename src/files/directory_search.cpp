@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "base/run_error.h"
-#include "files/dos_name.h"
 
 namespace vestralo {
 
@@ -40,6 +39,8 @@ const FoundFile& DirectorySearch::FirstName(std::string_view pattern, bool recur
   found_ = {};
   recursive_ = recursive;
   listing_.relative.clear();
+  listing_.parent = -1;
+  listing_.name.clear();
   QualifiedName qualified = drives_.Qualify(pattern);
 
   std::size_t split = qualified.text.find_last_of("\\/");
@@ -74,21 +75,27 @@ const FoundFile& DirectorySearch::FirstName(std::string_view pattern, bool recur
   return Found();
 }
 
-void DirectorySearch::TakeMatches(const Listing& listing) {
-  listing_.names.clear();
-  listing_.host_names.clear();
-  NamePattern matcher(last_);
+void FindMatches(const Listing& listing, const NamePattern& pattern,
+                 std::vector<std::string>& names, std::vector<std::string>& host_names) {
+  names.clear();
+  host_names.clear();
   // Where several host names upper-case to the same name, the first in byte order stands for it.
   const std::vector<std::string>& upper = listing.upper;
   for (std::size_t i = 0; i < listing.order.size(); ++i) {
     std::size_t index = listing.order[i];
     if (i > 0 && upper[listing.order[i - 1]] == upper[index]) continue;
     const DirEntry& entry = listing.entries[index];
-    if (entry.regular && IsShortName(entry.name) && matcher.Matches(upper[index])) {
-      listing_.names.push_back(upper[index]);
-      listing_.host_names.push_back(entry.name);
+    if (entry.regular && IsShortName(entry.name) && pattern.Matches(upper[index])) {
+      names.push_back(upper[index]);
+      host_names.push_back(entry.name);
     }
   }
+}
+
+void DirectorySearch::TakeMatches(const Listing& listing) {
+  FindMatches(listing, NamePattern(last_), listing_.names, listing_.host_names);
+  listing_.pattern = last_;
+  listing_.ahead.clear();
   if (recursive_) {
     // Directories are taken by their own host names, whatever those are: only the typed pattern
     // and the file names go through the 8.3 rules.
@@ -99,6 +106,13 @@ void DirectorySearch::TakeMatches(const Listing& listing) {
       }
     }
     std::sort(subdirectories.begin(), subdirectories.end());
+    // The directories in this one come next, then those after it in each directory above.
+    for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+      for (std::size_t i = level->next; i < level->subdirectories.size(); ++i) {
+        if (listing_.ahead.size() == kAhead) break;
+        listing_.ahead.push_back({level->handle, level->subdirectories[i]});
+      }
+    }
   }
   found_.directory = listing_.directory;
   found_.directory_handle = listing_.handle;
@@ -128,12 +142,15 @@ bool DirectorySearch::EnterNextDirectory() {
     listing_.directory = level.directory;
     listing_.host_directory = level.host_directory;
     listing_.relative = level.relative;
+    listing_.parent = parent.handle;
+    listing_.name = name;
     int error = platform_.OpenSubdirectory(parent.handle, name, level.handle);
     if (error == 0) {
       error = platform_.ListDirectory(level.handle, walk_listing_.entries);
       if (error != 0) platform_.Close(level.handle);
     }
     if (error != 0) {
+      listing_.ahead.clear();
       // Passed over as the start directory would be: the walk goes on with the next one.
       if (std::optional<ErrorNumber> number = platform_.ErrorNumberOf(error, HostCall::List)) {
         RaiseError(*number, level.host_directory);
@@ -149,7 +166,16 @@ bool DirectorySearch::EnterNextDirectory() {
     return true;
   }
   listing_.relative.clear();
+  listing_.ahead.clear();
   return false;
+}
+
+void DirectorySearch::HandlesClosedNext(std::vector<int>& handles) const {
+  handles.clear();
+  for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
+    if (level->next < level->subdirectories.size()) return;
+    handles.push_back(level->handle);
+  }
 }
 
 const FoundFile& DirectorySearch::NextName() {

@@ -8,12 +8,18 @@
 #include <string_view>
 #include <vector>
 
+#include "files/dos_name.h"
 #include "files/drive_table.h"
 #include "files/found_file.h"
 #include "files/path_resolver.h"
 #include "platform/platform.h"
 
 namespace vestralo {
+
+/// The names that a search with the pattern finds in the listing, in their order (see
+/// `DirectorySearch`), and the entries that they stand for.
+void FindMatches(const Listing& listing, const NamePattern& pattern,
+                 std::vector<std::string>& names, std::vector<std::string>& host_names);
 
 /// Only regular files with valid 8.3 names are found (never links, directories, devices,
 /// FIFOs, sockets or dot-files), with a-z upper-cased, in ascending byte order; the directory is
@@ -50,6 +56,10 @@ class DirectorySearch {
   /// here are the listing's before: nothing may still use them.
   bool EnterNextDirectory();
 
+  /// The handles of the directories that the next `EnterNextDirectory` closes: those whose
+  /// directories below have all been entered.
+  void HandlesClosedNext(std::vector<int>& handles) const;
+
   /// What the last `FirstName` or `EnterNextDirectory` found, until the next.
   const SearchListing& listing() const { return listing_; }
 
@@ -73,8 +83,11 @@ class DirectorySearch {
     std::size_t next = 0;                     // the first not entered yet
   };
 
+  /// How many directories ahead of the walk a listing names.
+  static constexpr std::size_t kAhead = 16;
+
   /// Takes the matches and, for a walk, the subdirectories out of the listing of the held
-  /// directory that `listing_` describes.
+  /// directory that `listing_` describes, and names the directories that come after it.
   void TakeMatches(const Listing& listing);
   const FoundFile& Found();
   /// Closes every handle that is held and forgets what was found.

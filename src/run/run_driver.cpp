@@ -108,7 +108,6 @@ void WorkOnFile(RunContext& run, const FoundFile& file, FileSteps& steps) {
 // Works through the files that the search found in its directory, from the first.
 void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
   FileServices& files = run.FilesOrBreak();
-  files.read_ahead.Start(files.search.listing());
   for (std::size_t turn = 0; !file.name.empty(); ++turn) {
     files.read_ahead.Turn(turn);
     bool is_journal = false;
@@ -143,10 +142,12 @@ void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
 // empty line, its summary line and its files' blocks, as a run started there prints them.
 void WalkBelow(RunContext& run, std::string_view pattern, const std::optional<std::string>& days,
                FileSteps& steps) {
+  std::vector<int> closing;
   for (;;) {
     FileServices& files = run.FilesOrBreak();
     // Nothing is being advised through a handle that the walk is about to close.
-    files.read_ahead.Leave();
+    files.search.HandlesClosedNext(closing);
+    files.read_ahead.Release(closing);
     try {
       if (!files.search.EnterNextDirectory()) return;
     } catch (const RunError& error) {
@@ -158,6 +159,8 @@ void WalkBelow(RunContext& run, std::string_view pattern, const std::optional<st
       continue;
     }
     run.account().NoteDirectory();
+    // Every directory entered, with a match or not, moves the advice on.
+    files.read_ahead.Start(files.search.listing());
     const DirectorySearch::Unlisted& unlisted = files.search.unlisted();
     if (unlisted.error != 0) {
       run.control().Tell(unlisted.host_path,
@@ -205,6 +208,7 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   bool walks = options.recursive && files.search.unlisted().error == 0;
   if (file.name.empty() && !walks) SayWhyNoFileWasFound(control, files, pattern);
   std::string start = files.search.listing().host_directory;
+  files.read_ahead.Start(files.search.listing());
   WorkThrough(run, file, steps);
   if (walks) {
     WalkBelow(run, pattern, days, steps);
