@@ -3,6 +3,7 @@
 // errors (-k), and the walk against directories swapped under it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "support/archive_tree.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/program_process.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -296,6 +298,38 @@ TEST(Recursive, DirectorySwappedForALinkWhileTheWalkIsBelowItRedirectsNothing) {
         (std::map<std::string, std::string>{
             {"IN/C.FAX", kToAdopt}, {"IN/SUB/D.FAX", kToAdopt}, {"IN/SUB/DEEP/E.FAX", kToAdopt}}))
         << swapped_at;
+  }
+}
+
+// The same swap made for real while the program is held at the system call that opens the file
+// (C.FAX in IN, D.FAX in the directory below it) for its sampling.
+TEST(Recursive, DirectorySwappedWhileTheProgramIsHeldBelowItRedirectsNothing) {
+  for (std::string held_at : {"C.FAX", "D.FAX"}) {
+    TempDir dir;
+    TempDir elsewhere;
+    for (const TempDir* tree : {&dir, &elsewhere}) {
+      WriteFile(*tree / "IN/C.FAX", kToAdopt);
+      WriteFile(*tree / "IN/SUB/D.FAX", kToAdopt);
+    }
+    ProcessSetup setup;
+    setup.traced = true;
+    ProgramProcess process({"-r"}, dir.path(), setup);
+    bool held = process.child().HoldAt([&](const SystemCall& call) {
+      return (call.number == SYS_openat &&
+              MemoryText(process.child().pid(), call.arguments[1]) == held_at) ||
+             StartsTheEnd(call);
+    });
+    ASSERT_TRUE(held) << held_at;
+    fs::rename(dir / "IN", dir / "HELD");
+    fs::create_directory_symlink(elsewhere / "IN", dir / "IN");
+    process.child().Release();
+    ProgramResult result = process.Wait();
+    EXPECT_EQ(result.exit_code, 0) << held_at << result.err;
+    EXPECT_EQ(dir.Read("HELD/C.FAX"), Adopted(kToAdopt)) << held_at;
+    EXPECT_EQ(dir.Read("HELD/SUB/D.FAX"), Adopted(kToAdopt)) << held_at;
+    EXPECT_EQ(elsewhere.Snapshot(), (std::map<std::string, std::string>{
+                                        {"IN/C.FAX", kToAdopt}, {"IN/SUB/D.FAX", kToAdopt}}))
+        << held_at;
   }
 }
 
