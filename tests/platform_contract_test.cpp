@@ -77,8 +77,8 @@ class PlatformContract : public testing::Test {
   std::vector<int> held_;
 };
 
-// The drive is the working directory's; its root and its directory make the working
-// directory's host path, which the host can enter.
+// The drive is the working directory's; its root and its directory make the host path of the
+// directory entered last.
 TEST_F(PlatformContract, DrivesAndTheWorkingDirectory) {
   EXPECT_GE(platform_.PathLimit(), 255U);
   std::filesystem::path saved = std::filesystem::current_path();
@@ -94,13 +94,12 @@ TEST_F(PlatformContract, DrivesAndTheWorkingDirectory) {
   EXPECT_TRUE(platform_.IsDirectory(root)) << root;
   int error = -1;
   std::string directory = platform_.DriveDirectory(drive, error);
-  std::filesystem::path entered = std::filesystem::current_path();
   std::filesystem::current_path(saved);
   EXPECT_EQ(error, 0);
   ASSERT_TRUE(directory.starts_with('/')) << directory;
   std::string host_path = root + directory.substr(1);
   if (host_path.ends_with('/')) host_path.pop_back();
-  EXPECT_EQ(host_path, entered.generic_string());
+  EXPECT_EQ(host_path, std::filesystem::canonical(dir_ / "IN").generic_string());
 }
 
 // A listing has every entry but "." and "..", and calls regular only the plain files; a look-up
@@ -112,7 +111,10 @@ TEST_F(PlatformContract, ListingLookUpAndDirectories) {
   std::vector<DirEntry> entries;
   ASSERT_EQ(platform_.ListDirectory(directory_, entries), 0);
   std::map<std::string, bool> listed;
-  for (const DirEntry& entry : entries) listed[entry.name] = entry.regular;
+  for (const DirEntry& entry : entries) {
+    listed[entry.host_name()] = entry.regular;
+    EXPECT_EQ(entry.directory, entry.host_name() == "SUB.FAX") << entry.host_name();
+  }
   EXPECT_EQ(listed,
             (std::map<std::string, bool>{{"A.FAX", true}, {"B.TXT", true}, {"SUB.FAX", false}}));
   // Listed again, from its start.
@@ -175,17 +177,20 @@ struct ShareCase {
   bool locked;  // whether the second open, while the first is held, meets a lock
 };
 
-// A reading open lets others read; a writing one, and a dry run's that stands for it, let
-// nobody else open the file; a conflict is a `Locked` error.
+// A reading open lets others read; a writing one lets nobody else open the file; a dry run's
+// shares as a reader does: it stops only writers, and only a writer stops it. A conflict is a
+// `Locked` error.
 TEST_F(PlatformContract, OpenHoldsTheLocksOfItsAccess) {
   const ShareCase cases[] = {
       {"two readers", Access::ReadOnly, Access::ReadOnly, false},
       {"reader then writer", Access::ReadOnly, Access::ReadWrite, true},
       {"writer then reader", Access::ReadWrite, Access::ReadOnly, true},
-      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, true},
-      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, true},
-      {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, true},
       {"two writers", Access::ReadWrite, Access::ReadWrite, true},
+      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, false},
+      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, false},
+      {"two dry writers", Access::DryReadWrite, Access::DryReadWrite, false},
+      {"dry writer then writer", Access::DryReadWrite, Access::ReadWrite, true},
+      {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, true},
   };
   dir_.Write("SHARED.FAX", "bytes");
   for (const ShareCase& c : cases) {
@@ -219,11 +224,18 @@ TEST_F(PlatformContract, OpenRefusesWhatMayNotBeOpened) {
     EXPECT_NE(Open("SUB.FAX", access, handle), 0);
   }
   EXPECT_FALSE(std::filesystem::exists(dir_ / "NONE.FAX"));
+  // A file of two names opens for reading only: a write in place would change it under both.
+  dir_.Write("ONE.FAX", "one");
+  std::filesystem::create_hard_link(dir_ / "ONE.FAX", dir_ / "TWO.FAX");
+  EXPECT_EQ(Kind(Open("ONE.FAX", Access::ReadWrite, handle)), HostErrorKind::SeveralNames);
+  EXPECT_EQ(Kind(Open("TWO.FAX", Access::DryReadWrite, handle)), HostErrorKind::SeveralNames);
+  EXPECT_EQ(Open("ONE.FAX", Access::ReadOnly, handle), 0);
 }
 
-// Whether a write could be had is answered as a read-write open of the host would answer it
-// (the read-only mark refuses a user whom the host lets write, such as root, in `Open`), without
-// a handle kept or a byte written.
+// Whether a write could be had is answered without a handle kept or a byte written: where the
+// host says no, a writing open is refused for the same kind of reason, and where a writing
+// open succeeds, the host says yes. (Where the host lets the user write a file marked
+// read-only, as it lets root, the mark is the shared open's to refuse.)
 TEST_F(PlatformContract, CouldWriteAnswersAsAReadWriteOpenWould) {
   dir_.Write("FREE.FAX", "bytes");
   dir_.Write("LOCKED.FAX", "bytes");
@@ -233,11 +245,14 @@ TEST_F(PlatformContract, CouldWriteAnswersAsAReadWriteOpenWould) {
     int could = platform_.CouldWrite(directory_, name);
     EXPECT_EQ(platform_.SpareHandles(), spare) << name;
     int handle = -1;
-    FileFacts facts;
-    int opened = OpenFile(name, true, Sharing::Nothing, handle, facts);
-    EXPECT_EQ(could == 0, opened == 0) << name;
-    EXPECT_EQ(Kind(could), Kind(opened)) << name;
-    if (opened == 0) Close(handle);
+    int opened = Open(name, Access::ReadWrite, handle);
+    if (could != 0) {
+      EXPECT_EQ(Kind(opened), Kind(could)) << name;
+    }
+    if (opened == 0) {
+      EXPECT_EQ(could, 0) << name;
+      Close(handle);
+    }
   }
   EXPECT_EQ(platform_.CouldWrite(directory_, "FREE.FAX"), 0);
   EXPECT_EQ(dir_.Read("FREE.FAX"), "bytes");
@@ -256,19 +271,18 @@ TEST_F(PlatformContract, LocksConflictWithAnotherHoldersOrAreTheOpens) {
     // The host set the sharing at the open.
     EXPECT_EQ(Kind(shared_open), HostErrorKind::Locked);
     EXPECT_EQ(platform_.Flock(first, true), 0);
-    EXPECT_EQ(platform_.RecordLock(first, RecordLockMode::AskWrite), 0);
+    EXPECT_EQ(platform_.RecordLock(first, RecordLockMode::Write), 0);
     return;
   }
   ASSERT_EQ(platform_.Flock(first, true), 0);
   EXPECT_EQ(Kind(platform_.Flock(second, false)), HostErrorKind::Locked);
   ASSERT_EQ(platform_.RecordLock(first, RecordLockMode::Read), 0);
   EXPECT_EQ(platform_.RecordLock(second, RecordLockMode::Read), 0);
-  HostErrorKind asked = Kind(platform_.RecordLock(second, RecordLockMode::AskWrite));
-  EXPECT_TRUE(asked == HostErrorKind::Locked || asked == HostErrorKind::AccessRefused);
+  // A write lock needs write access, and meets the other holder: refused either way.
+  EXPECT_NE(platform_.RecordLock(second, RecordLockMode::Write), 0);
   // A lock goes with its handle.
   Close(first);
   EXPECT_EQ(platform_.Flock(second, true), 0);
-  EXPECT_EQ(platform_.RecordLock(second, RecordLockMode::AskWrite), 0);
 }
 
 // Reads stop only at the file's end, and the read that tells of a wait reads what the ordinary

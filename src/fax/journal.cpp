@@ -84,7 +84,8 @@ Journal::Journal(Journal&& other) noexcept
       facts_(other.facts_),
       entry_(std::move(other.entry_)),
       line_(std::move(other.line_)),
-      unflushed_(other.unflushed_) {
+      unflushed_(other.unflushed_),
+      broken_(other.broken_) {
   other.handle_ = -1;
 }
 
@@ -124,6 +125,7 @@ int Journal::Flush() {
 
 void Journal::RaiseUnwritten(Report& report, int error, std::string_view cost) {
   // A line cut short by the failure would run into the next one: the run writes no more.
+  broken_ = true;
   report.ExplainFailure("the journal could not be written whole (" + platform_.ErrorWords(error) +
                         "); " + std::string(cost));
   RaiseError(*platform_.ErrorNumberOf(error, HostCall::Write), path_);

@@ -54,15 +54,17 @@ void PathResolver::AppendResolved(std::string_view components, std::string& path
       auto exact = std::lower_bound(
           listing.entries.begin(), listing.entries.end(), component,
           [](const DirEntry& entry, std::string_view name) { return entry.name < name; });
-      if (exact == listing.entries.end() || exact->name != component) {
-        auto upper = std::lower_bound(listing.order.begin(), listing.order.end(), component,
-                                      [&listing](std::size_t index, std::string_view name) {
-                                        return listing.upper[index] < name;
-                                      });
-        if (upper != listing.order.end() && listing.upper[*upper] == component) {
-          Join(path, listing.entries[*upper].name);
-          continue;
-        }
+      if (exact != listing.entries.end() && exact->name == component) {
+        Join(path, exact->host_name());
+        continue;
+      }
+      auto upper = std::lower_bound(listing.order.begin(), listing.order.end(), component,
+                                    [&listing](std::size_t index, std::string_view name) {
+                                      return listing.upper[index] < name;
+                                    });
+      if (upper != listing.order.end() && listing.upper[*upper] == component) {
+        Join(path, listing.entries[*upper].host_name());
+        continue;
       }
     }
     Join(path, component);
@@ -73,7 +75,7 @@ const Listing& PathResolver::Relist(const std::string& host_directory, int handl
   Listing& listing = listings_[host_directory];
   directory_known_ = false;  // a directory found before may now be another entry
   listing.error = platform_.ListDirectory(handle, listing.entries);
-  Order(listing);
+  OrderListing(listing);
   return listing;
 }
 
@@ -84,7 +86,7 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
     directory_known_ = false;
     listing.error = error;
     listing.entries.clear();
-    Order(listing);
+    OrderListing(listing);
     return listing;
   }
   const Listing& listing = Relist(host_directory, handle);
@@ -92,7 +94,7 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
   return listing;
 }
 
-void PathResolver::Order(Listing& listing) {
+void OrderListing(Listing& listing) {
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   listing.upper.clear();

@@ -1,7 +1,7 @@
 // What the Windows platform alone has, against the host itself (Wine in CI): drive letters, the
-// search's 8.3 names, the held directory, the stamp's clamping, access lists, the Win32 errors'
-// table and the command text's code page. What every host's platform promises is the contract's
-// (platform_contract_test.cpp).
+// search's 8.3 names and own names, the held directories, the stamp's clamping, access lists,
+// the Win32 errors' table and the command text's code page. What every host's platform
+// promises is the contract's (platform_contract_test.cpp).
 #include "platform/windows_platform.h"
 
 #include <gtest/gtest.h>
@@ -190,6 +190,63 @@ TEST_F(WindowsPlatformTest, TheListedDirectoryCannotBeRenamed) {
   EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
   platform_.Close(held);
   EXPECT_TRUE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+}
+
+// The directory that -C enters is held from then on: where the directory above it is renamed
+// and another made under the old path, the run still lists the one it holds, and the old path
+// no longer leads to the file it holds, so no journal line would name it by that path.
+TEST_F(WindowsPlatformTest, TheEnteredDirectoryIsHeldWhateverIsRenamedAboveIt) {
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P\\IN").c_str(), nullptr));
+  Write(L"P\\IN\\HELD.FAX", "held");
+  ASSERT_EQ(platform_.EnterDirectory(Host("P/IN")), 0);
+  int error = 0;
+  std::string root;
+  ASSERT_EQ(platform_.DriveRoot(platform_.CurrentDrive(), root), 0);
+  std::string entered = root + platform_.DriveDirectory(0, error).substr(1);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(entered, Host("P/IN"));
+  bool renamed = MoveFileW((directory_ + L"\\P").c_str(), (directory_ + L"\\Q").c_str());
+  if (renamed) {
+    ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P\\IN").c_str(), nullptr));
+    Write(L"P\\IN\\HELD.FAX", "planted");
+  }
+  int listed = -1;
+  ASSERT_EQ(platform_.OpenDirectory(entered, listed), 0);
+  open_.push_back(listed);
+  int file = -1;
+  FileFacts facts;
+  ASSERT_EQ(platform_.Open(listed, "HELD.FAX", Access::ReadOnly, file, facts), 0);
+  open_.push_back(file);
+  EXPECT_EQ(ReadAll(file), "held");
+  EXPECT_EQ(platform_.StillNames(entered + "/HELD.FAX", facts), !renamed);
+}
+
+// A subdirectory is opened relative to the held directory by its own long name, which the
+// listing gives beside its short name, and held as the listed directory is; a file is refused.
+TEST_F(WindowsPlatformTest, ASubdirectoryIsEnteredByItsOwnNameAndHeld) {
+  std::wstring inner = directory_ + L"\\Long directory name";
+  ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+  Write(L"Long directory name\\A.FAX", "a");
+  Write(L"B.FAX", "b");
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(platform_.ListDirectory(directory_handle_, entries), 0);
+  auto listed = std::find_if(entries.begin(), entries.end(),
+                             [](const DirEntry& entry) { return entry.directory; });
+  ASSERT_NE(listed, entries.end());
+  EXPECT_FALSE(listed->regular);
+  std::string own = listed->host_name();
+  EXPECT_EQ(own, "Long directory name");
+  int held = -1;
+  ASSERT_EQ(platform_.OpenSubdirectory(directory_handle_, own, held), 0);
+  ASSERT_EQ(platform_.ListDirectory(held, entries), 0);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].name, "A.FAX");
+  EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+  platform_.Close(held);
+  int file = -1;
+  EXPECT_NE(platform_.OpenSubdirectory(directory_handle_, "B.FAX", file), 0);
 }
 
 // The stamp goes from the last write time through local time to the words; the times set here

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <regex>
@@ -196,6 +198,12 @@ TEST_F(WineRun, ADirectoryToWorkIn) {
        Report(" Checking *.fax", WouldAdoptBlock("A.FAX")),
        "",
        {}},
+      // "." and ".." are taken as Windows takes them, a name at a time.
+      {{"-C", ".\\nowhere\\..\\" + archive + "\\.", "-n"},
+       0,
+       Report(" Checking *.fax", WouldAdoptBlock("A.FAX")),
+       "",
+       {}},
   };
   for (const WordsCase& c : cases) {
     Fresh();
@@ -213,6 +221,24 @@ TEST_F(WineRun, ADirectoryToWorkIn) {
       std::regex(
           "vestralo: nowhere: cannot enter the directory: [^\n]+ \\(see vestralo --help\\)\n")))
       << missing.err;
+}
+
+// A directory whose last name is a device's (made from the other host or on a share) is an
+// ordinary directory, whether the run starts in it or enters it with -C.
+TEST_F(WineRun, ADirectoryNamedAsADevice) {
+  for (const std::string name : {"aux", "con", "nul", "com1", "lpt1", "con.d", "nul.txt"}) {
+    const struct {
+      std::vector<std::string> words;
+      std::string start;
+    } runs[] = {{{}, name}, {{"-C", name}, "."}};
+    for (const auto& run : runs) {
+      Fresh();
+      Write(name + "/A.FAX", kToAdopt);
+      Check(RunProgram(run.words, here_ + "/" + run.start),
+            Report(" Checking *.fax", AdoptedBlock("A.FAX")), "", 0,
+            {{name + "/A.FAX", Adopted(kToAdopt)}}, name + testing::PrintToString(run.words));
+    }
+  }
 }
 
 TEST_F(WineRun, HostUsageAndVersion) {
@@ -400,7 +426,16 @@ TEST_F(WineRun, CtrlCBreaksTheRunAndThePromptTakesOneKey) {
   EXPECT_FALSE(run.child().Ended()) << "the prompt did not wait for a key";
   run.Type("k");
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_TRUE(Shown(run).ends_with("*Break*" + kPrompt + "\r\n")) << Shown(run);
+  // The totals follow the prompt, on rows of the console's width.
+  const std::string shown = Shown(run);
+  const std::string broken = "*Break*" + kPrompt + "\r\n";
+  std::size_t at = shown.rfind(broken);
+  ASSERT_NE(at, std::string::npos) << shown;
+  std::string totals = Replaced(shown.substr(at + broken.size()), "\r\n", "");
+  EXPECT_TRUE(std::regex_match(
+      totals,
+      std::regex("vestralo: [0-9]+ checked, 0 adopted, .* 0 errors, [0-9]+\\.[0-9][0-9] s")))
+      << totals;
   EXPECT_EQ(Snapshot(), files);
 }
 
@@ -480,16 +515,46 @@ TEST_F(WineRun, TheSearchFindsShortNames) {
         {{"Fine long name.fax", Adopted(kToAdopt)}});
 }
 
-// Another Wine process holding the file: a reader lets the sample be read but not the header
-// written; a writer shares nothing. Either is a sharing violation, so 70.
+// The journal names each file by its own long name, never by the short name that the report
+// shows, which the volume may give another file later; undo finds it by that name.
+TEST_F(WineRun, TheJournalNamesFilesByTheirLongNames) {
+  Write("fax/Fine long name.fax", kToAdopt);
+  const std::string fax = here_ + "/fax";
+  const std::string journal = here_ + "/journal.txt";
+  std::vector<std::string> short_name =
+      LinesOf(Helper({"short", WindowsPath(fax), "Fine long name.fax"}));
+  ASSERT_EQ(short_name.size(), 1U);
+  ProgramResult run = RunProgram({"--journal", journal}, fax);
+  EXPECT_EQ(run.out, Report(" Checking *.fax", AdoptedBlock(short_name[0])));
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exit_code, 0);
+  std::string lines = dir_->Read("journal.txt");
+  EXPECT_NE(lines.find("/fax/Fine%20long%20name.fax"), std::string::npos)
+      << lines;  // blanks escaped
+  EXPECT_EQ(lines.find(short_name[0]), std::string::npos) << lines;
+  ProgramResult undo = RunProgram({"--undo", journal}, fax);
+  EXPECT_TRUE(undo.out.ends_with("\r\n1 restored, 0 already undone, 0 left alone\r\n")) << undo.out;
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_EQ(dir_->Read("fax/Fine long name.fax"), kToAdopt);
+}
+
+// Another Wine process holding the file, as a run's reading or writing open holds it: a reader
+// lets the sample be read but not the header written; a writer shares nothing. Either is a
+// sharing violation, so 70. A dry run shares as a reader: only a writer stops it.
 TEST_F(WineRun, AFileAnotherProcessHolds) {
+  const std::string locked = "Permission denied (error 70): locked by another process";
   const struct {
-    const char* mode;
+    std::string mode;
+    std::vector<std::string> words;
     std::string bytes;
     std::vector<std::string> tail;
+    std::string err;  // after the file's name; none for a run that ends well
+    int code;
   } cases[] = {
-      {"read", kToAdopt, {"", "2-D coded Fax, adopting", "Error # 70  occured"}},
-      {"write", kMarked, {"Error # 70  occured"}},
+      {"read", {}, kToAdopt, {"", "2-D coded Fax, adopting", "Error # 70  occured"}, locked, 70},
+      {"write", {}, kMarked, {"Error # 70  occured"}, locked, 70},
+      {"read", {"-n"}, kToAdopt, {"", "2-D coded Fax, would be adopted", "", "have fun"}, "", 0},
+      {"write", {"-n"}, kToAdopt, {"Error # 70  occured"}, locked, 70},
   };
   for (const auto& c : cases) {
     Fresh();
@@ -512,16 +577,17 @@ TEST_F(WineRun, AFileAnotherProcessHolds) {
       char held[5] = {};
       EXPECT_EQ(read(out[0], held, 4), 4);
       EXPECT_EQ(std::string(held), "held") << c.mode;
-      result = Run({});
+      result = Run(c.words);
       close(in[1]);
       EXPECT_EQ(holder.Reap(), 0);
       close(out[0]);
     }
     std::vector<std::string> lines = {" Checking *.fax", "", " Checking A.FAX"};
     lines.insert(lines.end(), c.tail.begin(), c.tail.end());
-    Check(result, BannerLines() + Lines(lines),
-          "vestralo: " + HostForm(here_ + "/A.FAX") + ": Permission denied (error 70)\n", 70,
-          {{"A.FAX", c.bytes}}, c.mode);
+    std::string err =
+        c.err.empty() ? "" : "vestralo: " + HostForm(here_ + "/A.FAX") + ": " + c.err + "\n";
+    Check(result, BannerLines() + Lines(lines), err, c.code, {{"A.FAX", c.bytes}},
+          c.mode + testing::PrintToString(c.words));
   }
 }
 
@@ -539,15 +605,14 @@ TEST_F(WineRun, NoNameSendsATerminalControl) {
   }
   std::map<std::string, std::string> files = Snapshot();
   const std::string here = HostForm(here_);
-  // The file with the CSI in its name is found, and named, under its short name.
-  std::vector<std::string> short_name = LinesOf(Helper({"short", WindowsPath(here_), csi}));
-  ASSERT_EQ(short_name.size(), 1U);
+  // The file with the CSI in its name is found under its short name, and named on standard
+  // error by its own name, with the control written out.
   const struct {
     std::vector<std::string> words;
     int code;
     std::string err;
   } cases[] = {
-      {{"/F=*.FAX"}, 75, here + "/" + short_name[0] + ": Path/File access error (error 75)\n"},
+      {{"/F=*.FAX"}, 75, here + "/\\xC2\\x9B.FAX: Path/File access error (error 75)\n"},
       {{"-C", osc},
        75,
        here + "/d\\xC2\\x9D0;title\\xC2\\x9C/A.FAX: Path/File access error (error 75)\n"},
@@ -672,6 +737,112 @@ TEST_F(WineRun, ALineOfTheOtherKindOfHostIsNamedSo) {
   }
   EXPECT_EQ(undo.exit_code, 1);
   EXPECT_EQ(Snapshot(), before);
+}
+
+// A hard link planted under a fax name: rewriting it in place would change the file under its
+// other name too, so its adoption is refused as a read-only file's is.
+TEST_F(WineRun, AFileWithTwoNamesIsNotRewritten) {
+  const struct {
+    std::vector<std::string> words;
+    std::string tail;
+  } cases[] = {{{}, "2-D coded Fax, adopting"}, {{"-n"}, "2-D coded Fax, would be adopted"}};
+  for (const auto& c : cases) {
+    Fresh();
+    Write("elsewhere/SYSTEM", kToAdopt);
+    std::filesystem::create_directory(here_ + "/fax");
+    std::filesystem::create_hard_link(here_ + "/elsewhere/SYSTEM", here_ + "/fax/A.FAX");
+    Check(RunProgram(c.words, here_ + "/fax"),
+          ErrorReport(" Checking *.fax", FileBlock("A.FAX", {"", c.tail}), 75),
+          "vestralo: " + HostForm(here_ + "/fax/A.FAX") +
+              ": Path/File access error (error 75): it has 2 names; copy it to give it one\n",
+          75, {{"elsewhere/SYSTEM", kToAdopt}, {"fax/A.FAX", kToAdopt}},
+          testing::PrintToString(c.words));
+  }
+}
+
+// A walk over a tree of the prefix's own drive C: prints, directory by directory, what runs
+// started in each directory print.
+TEST_F(WineRun, TheWalkEqualsTheRunsStartedInEachDirectory) {
+  const std::filesystem::path drive_c =
+      std::filesystem::path(std::getenv("WINEPREFIX")) / "drive_c";
+  std::filesystem::path root;
+  for (unsigned n = static_cast<unsigned>(getpid());; ++n) {
+    root = drive_c / ("vw" + std::to_string(n));
+    if (std::filesystem::create_directory(root)) break;
+  }
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() { std::filesystem::remove_all(path); }
+  } removed{root};
+  const std::string windows_root = "C:\\" + root.filename().string();
+  const std::map<std::string, std::string> files = {
+      {"A.FAX", kToAdopt},
+      {"2026/JAN/B.FAX", kToAdopt},
+      {"2026/JAN/M.FAX", kMarked},
+      {"Faxes of J\xC3\xA4nner/C.FAX", kToAdopt},
+      {"Long directory name/Long file name.fax", kToAdopt}};
+  for (const auto& [name, bytes] : files) {
+    std::filesystem::create_directories((root / name).parent_path());
+    std::ofstream(root / name, std::ios::binary) << bytes;
+  }
+  std::filesystem::create_directory(root / "2026" / "FEB");
+  auto read_all = [&root, &files] {
+    std::map<std::string, std::string> now;
+    for (const auto& entry : files) {
+      std::ifstream file(root / entry.first, std::ios::binary);
+      now[entry.first] = std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    return now;
+  };
+  // Depth first, each directory before those in it, in byte order of the UTF-8 names: the
+  // order of the relative paths' names.
+  std::vector<std::vector<std::string>> order = {{}};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_directory()) continue;
+    std::vector<std::string> parts;
+    for (const auto& part : std::filesystem::relative(entry.path(), root)) {
+      parts.push_back(part.string());
+    }
+    order.push_back(parts);
+  }
+  std::sort(order.begin(), order.end());
+  std::string expected = BannerLines();
+  for (const std::vector<std::string>& parts : order) {
+    std::string directory = windows_root;
+    std::string pattern_path;
+    for (const std::string& part : parts) {
+      directory += "\\" + part;
+      pattern_path += part + "\\";
+    }
+    ProgramResult here = Run({"-n", "-C", directory});
+    EXPECT_EQ(here.exit_code, 0) << directory;
+    std::string body = here.out.substr(BannerLines().size());
+    std::size_t summary_end = body.find("\r\n");
+    std::string summary = body.substr(0, summary_end);
+    std::string blocks = body.substr(summary_end + 2);
+    blocks.resize(blocks.size() - EndLines().size());
+    if (parts.empty()) {
+      expected += summary + "\r\n" + blocks;
+    } else if (!blocks.empty()) {
+      expected += Lines({"", Replaced(summary, "*.fax", pattern_path + "*.fax")}) + blocks;
+    }
+  }
+  expected += EndLines();
+  const std::map<std::string, std::string> before = read_all();
+  ProgramResult walk = Run({"-n", "-r", "-C", windows_root});
+  EXPECT_EQ(walk.out, expected);
+  EXPECT_EQ(walk.err, "");
+  EXPECT_EQ(walk.exit_code, 0);
+  EXPECT_NE(walk.out.find(" Checking Long directory name\\*.fax\r\n"), std::string::npos);
+  EXPECT_EQ(read_all(), before);
+  ProgramResult adopt = Run({"-r", "-k", "-C", windows_root});
+  EXPECT_EQ(adopt.err, "");
+  EXPECT_EQ(adopt.exit_code, 0);
+  std::map<std::string, std::string> adopted = files;
+  for (auto& entry : adopted) {
+    if (entry.second != kMarked) entry.second = Adopted(entry.second);
+  }
+  EXPECT_EQ(read_all(), adopted);
 }
 
 // One Wine server for every run, with Wine's own services started apart from the runs' pipes:
