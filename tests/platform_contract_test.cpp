@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/host_platform.h"
+#include "support/platform_reads.h"
 #include "support/temp_dir.h"
 
 namespace vestralo::test {
@@ -61,15 +62,7 @@ class PlatformContract : public testing::Test {
     std::erase(held_, handle);
     return platform_.Close(handle);
   }
-  std::string ReadAll(int handle) {
-    std::string bytes(64, '\0');
-    std::size_t moved = 0;
-    EXPECT_EQ(platform_.ReadAt(
-                  handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, 0, moved),
-              0);
-    bytes.resize(moved);
-    return bytes;
-  }
+  std::string ReadAll(int handle) { return FirstBytes(platform_, handle); }
 
   TempDir dir_;
   HostPlatform platform_;
@@ -129,6 +122,41 @@ TEST_F(PlatformContract, ListingLookUpAndDirectories) {
   EXPECT_FALSE(platform_.IsDirectory(dir_ / "NONE"));
   int handle = -1;
   EXPECT_EQ(Kind(platform_.OpenDirectory(dir_ / "NONE", handle)), HostErrorKind::Missing);
+}
+
+// A subdirectory opens from the held directory by its own name, held and listed as the
+// directory itself; a file is no directory, a missing name is missing.
+TEST_F(PlatformContract, OpenSubdirectoryOpensOnlyADirectory) {
+  std::filesystem::create_directory(dir_ / "SUB");
+  dir_.Write("SUB/IN.FAX", "in");
+  dir_.Write("A.FAX", "a");
+  int held = -1;
+  ASSERT_EQ(platform_.OpenSubdirectory(directory_, "SUB", held), 0);
+  held_.push_back(held);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(platform_.ListDirectory(held, entries), 0);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].host_name(), "IN.FAX");
+  EXPECT_TRUE(entries[0].regular);
+  EXPECT_FALSE(entries[0].directory);
+  int handle = -1;
+  EXPECT_EQ(Kind(platform_.OpenSubdirectory(directory_, "A.FAX", handle)),
+            HostErrorKind::NotADirectory);
+  EXPECT_EQ(Kind(platform_.OpenSubdirectory(directory_, "NONE", handle)), HostErrorKind::Missing);
+}
+
+// A path still names the file open with these facts while it leads to that file, and no
+// longer once it leads to another or to nothing.
+TEST_F(PlatformContract, StillNamesTellsWhetherThePathLeadsToTheOpenFile) {
+  dir_.Write("A.FAX", "a");
+  dir_.Write("B.FAX", "b");
+  int handle = -1;
+  FileFacts facts;
+  ASSERT_EQ(platform_.Open(directory_, "A.FAX", Access::ReadOnly, handle, facts), 0);
+  held_.push_back(handle);
+  EXPECT_TRUE(platform_.StillNames(dir_ / "A.FAX", facts));
+  EXPECT_FALSE(platform_.StillNames(dir_ / "B.FAX", facts));
+  EXPECT_FALSE(platform_.StillNames(dir_ / "NONE.FAX", facts));
 }
 
 // A handle held leaves no more to spare; one released gives it back. (How many fewer is the

@@ -18,6 +18,7 @@
 
 #include "platform/host_path.h"
 #include "platform/windows_host_errors.h"
+#include "support/platform_reads.h"
 
 namespace vestralo {
 namespace {
@@ -101,15 +102,7 @@ class WindowsPlatformTest : public testing::Test {
     return platform_.Close(handle);
   }
 
-  std::string ReadAll(int handle) {
-    std::string bytes(64, '\0');
-    std::size_t moved = 0;
-    EXPECT_EQ(platform_.ReadAt(
-                  handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, 0, moved),
-              0);
-    bytes.resize(moved);
-    return bytes;
-  }
+  std::string ReadAll(int handle) { return test::FirstBytes(platform_, handle); }
 
   WindowsPlatform platform_;
   wchar_t saved_[MAX_PATH] = {};
