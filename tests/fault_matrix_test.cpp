@@ -194,8 +194,8 @@ void RunLibfiuCells(std::span<const LibfiuCell> cells, bool cold) {
 
 // libfiu fails the first call of its kind (or every call, for the listing and the console), so
 // these cells are the first close (of A.FAX), the first write (of C.FAX), the directory
-// listing (the open of the directory and the reading of its entries) and the writes of the
-// report. The files themselves are opened relative to the listed directory, a call that libfiu
+// listing (the open that holds the working directory, which the listed one is opened from, and
+// the reading of its entries) and the writes of the report. The files themselves are opened relative to the listed directory, a call that libfiu
 // does not reach: their opens are failed through the seam below.
 TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
   const std::string write = "posix/io/rw/pwrite";

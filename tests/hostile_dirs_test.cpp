@@ -260,6 +260,65 @@ TEST(HostileDirs, DirectorySwappedWhileTheProgramIsHeldRedirectsNothing) {
   }
 }
 
+// The working directory's path is swapped for a link to another directory at the moment after
+// the program took its text, before the search lists it: the run works in the directory it started
+// in (or that -C entered), which it holds; a run with a journal, whose lines would name the
+// other directory's files, ends with 75 before it writes a byte.
+TEST(HostileDirs, WorkingDirectorySwappedAfterItsPathWasTakenRedirectsNothing) {
+  struct Case {
+    std::string what;
+    bool enter;  // -C IN from the directory above, else started in IN
+    bool journalled;
+  } cases[] = {{"started there", false, false},
+               {"entered with -C", true, false},
+               {"with a journal", false, true}};
+  for (const Case& c : cases) {
+    DirectorySwap swap;
+    TempDir journal_dir;
+    std::vector<std::string> words;
+    if (c.enter) words = {"-C", "IN"};
+    if (c.journalled) words.insert(words.end(), {"--journal", journal_dir / "J"});
+    EntryWatch watch(swap.elsewhere.path());
+    ProcessSetup setup;
+    setup.traced = true;
+    ProgramProcess process(words, c.enter ? swap.dir.path() : swap.dir / "IN", setup);
+    bool taken = false;
+    bool held = process.child().HoldAt([&](const SystemCall& call) {
+      if (taken || StartsTheEnd(call)) return true;
+      taken = call.number == SYS_getcwd;
+      return false;
+    });
+    ASSERT_TRUE(held && taken) << c.what;
+    swap.Swap();
+    process.child().Release();
+    ProgramResult result = process.Wait();
+    EXPECT_EQ(watch.Touched(), std::set<std::string>{}) << c.what;
+    EXPECT_EQ(StampsOf(swap.elsewhere / "C.FAX"), swap.before) << c.what;
+    EXPECT_EQ(swap.elsewhere.Snapshot(),
+              (std::map<std::string, std::string>{{"C.FAX", kToAdopt}, {"D.FAX", kToAdopt}}))
+        << c.what;
+    std::string real = std::filesystem::canonical(swap.dir.path());
+    if (c.journalled) {
+      EXPECT_EQ(result.out, ErrorReport(" Checking *.fax", AdoptedBlock("C.FAX"), 75)) << c.what;
+      EXPECT_EQ(result.err, "vestralo: " + real +
+                                "/IN/C.FAX: Path/File access error (error 75): its path leads to "
+                                "another file now\n")
+          << c.what;
+      EXPECT_EQ(result.exit_code, 75) << c.what;
+      EXPECT_EQ(swap.dir.Read("OLD/C.FAX"), kToAdopt) << c.what;
+      EXPECT_EQ(journal_dir.Read("J"), kJournalHeader) << c.what;
+    } else {
+      EXPECT_EQ(result.out,
+                Report(" Checking *.fax", AdoptedBlock("C.FAX") + AdoptedBlock("D.FAX")))
+          << c.what;
+      EXPECT_EQ(result.err, "") << c.what;
+      EXPECT_EQ(result.exit_code, 0) << c.what;
+      EXPECT_EQ(swap.dir.Read("OLD/C.FAX"), Adopted(kToAdopt)) << c.what;
+      EXPECT_EQ(swap.dir.Read("OLD/D.FAX"), Adopted(kToAdopt)) << c.what;
+    }
+  }
+}
+
 // Another file put under the name in the listed directory between the sampling open and the
 // adoption open is not the file that was sampled: the run ends with 75 before a byte of it,
 // or of the journal, is written.

@@ -81,8 +81,7 @@ TEST(PlatformLayer, EntriesOfUnreportedTypeAreJudgedByTheirOwnStat) {
 }
 
 // The two lock calls of an open failed for another reason than a holder, or for a holder; the
-// record lock is the second lock of each open (the third of a dry run's adoption, which first
-// asks whether one could be had).
+// record lock is the second lock of each open.
 TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
   const std::string plain(40, 'x');
   const std::vector<std::string> done = {"", "2-D coded Fax, adopting", "", "have fun"};
@@ -133,7 +132,7 @@ TEST(PlatformLayer, LockRefusedForAnotherReasonThanAHolder) {
        75,
        false,
        {"", "2-D coded Fax, adopting", "Error # 75  occured"}},
-      {"no record lock to ask about in a dry run",
+      {"no record lock left in a dry run",
        Call::RecordLock,
        2,
        ENOLCK,

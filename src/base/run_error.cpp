@@ -16,9 +16,10 @@ std::string_view ErrorMessage(int number) {
   }
 }
 
-void RaiseError(ErrorNumber number, std::string path) {
+void RaiseError(ErrorNumber number, std::string path, std::string why) {
   throw RunError{static_cast<int>(number),
-                 __builtin_extract_return_addr(__builtin_return_address(0)), std::move(path)};
+                 __builtin_extract_return_addr(__builtin_return_address(0)), std::move(path),
+                 std::move(why)};
 }
 
 }  // namespace vestralo

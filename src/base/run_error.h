@@ -57,10 +57,13 @@ struct RunError {
   const void* place;
   /// The host path of the file or directory concerned, where there is one.
   std::string path = {};
+  /// Why the host refused, in words, where the error number does not say it.
+  std::string why = {};
 };
 
-/// Raises the error, with the host path concerned where there is one; never returns to its
-/// caller.
-[[noreturn]] [[gnu::noinline]] void RaiseError(ErrorNumber number, std::string path = {});
+/// Raises the error, with the host path concerned where there is one and why the host refused
+/// where the number does not say it; never returns to its caller.
+[[noreturn]] [[gnu::noinline]] void RaiseError(ErrorNumber number, std::string path = {},
+                                               std::string why = {});
 
 }  // namespace vestralo

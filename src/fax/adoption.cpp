@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/number_from_text.h"
+#include "base/run_error.h"
 #include "fax/header.h"
 #include "files/file_services.h"
 
@@ -56,6 +57,12 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
     if (!dry_run) {
       bool lines = NumberFromText(std::string(1, static_cast<char>(old_byte))) < 2;
       if (journal != nullptr) {
+        // The journal names the file by its path, which must still lead to the file that the
+        // run holds in the directory it holds, whatever was renamed above them.
+        if (!report.FilesOrBreak().platform.StillNames(file.host_path, channels.Facts(kChannel))) {
+          RaiseError(ErrorNumber::PathFileAccessError, file.host_path,
+                     "its path leads to another file now");
+        }
         FillEntry(channels, lines, journal->entry());
         journal->Record(report, journal->entry());
       }

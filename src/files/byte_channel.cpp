@@ -12,13 +12,14 @@ namespace {
 
 constexpr int kMaxChannel = 255;
 
-[[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path) {
+[[noreturn]] void RaiseOpenError(Platform& platform, int error, const std::string& host_path,
+                                 const FileFacts& facts) {
   ErrorNumber number = *platform.ErrorNumberOf(error, HostCall::Open);
   if (number == ErrorNumber::FileNotFound) {
     std::string parent = host_path.substr(0, host_path.find_last_of('/') + 1);
     if (!platform.IsDirectory(parent)) number = ErrorNumber::PathNotFound;
   }
-  RaiseError(number, host_path);
+  RaiseError(number, host_path, RefusalWords(platform.KindOf(error), facts));
 }
 
 }  // namespace
@@ -44,7 +45,7 @@ void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access
   int handle;
   FileFacts facts;
   if (int error = platform_.Open(file.directory_handle, file.host_name, access, handle, facts)) {
-    RaiseOpenError(platform_, error, host_path);
+    RaiseOpenError(platform_, error, host_path, facts);
   }
   if (file.number == 0 || file.number != file_number_) {
     file_number_ = file.number;

@@ -58,7 +58,7 @@ const FoundFile& DirectorySearch::FirstName(std::string_view pattern) {
     const DirEntry& entry = listing->entries[index];
     if (entry.regular && IsShortName(entry.name) && matcher.Matches(upper[index])) {
       listing_.names.push_back(upper[index]);
-      listing_.host_names.push_back(entry.name);
+      listing_.host_names.push_back(entry.host_name());
     }
   }
   found_.directory = listing_.directory;

@@ -54,15 +54,17 @@ void PathResolver::AppendResolved(std::string_view components, std::string& path
       auto exact = std::lower_bound(
           listing.entries.begin(), listing.entries.end(), component,
           [](const DirEntry& entry, std::string_view name) { return entry.name < name; });
-      if (exact == listing.entries.end() || exact->name != component) {
-        auto upper = std::lower_bound(listing.order.begin(), listing.order.end(), component,
-                                      [&listing](std::size_t index, std::string_view name) {
-                                        return listing.upper[index] < name;
-                                      });
-        if (upper != listing.order.end() && listing.upper[*upper] == component) {
-          Join(path, listing.entries[*upper].name);
-          continue;
-        }
+      if (exact != listing.entries.end() && exact->name == component) {
+        Join(path, exact->host_name());
+        continue;
+      }
+      auto upper = std::lower_bound(listing.order.begin(), listing.order.end(), component,
+                                    [&listing](std::size_t index, std::string_view name) {
+                                      return listing.upper[index] < name;
+                                    });
+      if (upper != listing.order.end() && listing.upper[*upper] == component) {
+        Join(path, listing.entries[*upper].host_name());
+        continue;
       }
     }
     Join(path, component);

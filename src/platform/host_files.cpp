@@ -1,30 +1,35 @@
 // The rules for files that are the same on every host, written once above the host's
 // primitives: which files may be opened for what, the locks an open holds, and the journal
 // file's opening, locking and removal.
+#include <string>
+
 #include "platform/platform.h"
 
 namespace vestralo {
+
+namespace {
+
+// Makes the call again for as long as the host says that it was interrupted before it did
+// anything. Returns 0 or the host error of the last call.
+template <typename HostCall>
+int UntilDone(Platform& platform, HostCall call) {
+  int error;
+  while ((error = call()) != 0 && platform.KindOf(error) == HostErrorKind::Interrupted) {
+  }
+  return error;
+}
+
+}  // namespace
 
 int Platform::Refuse(int handle, int error) {
   Close(handle);
   return error;
 }
 
-int Platform::LockWhole(int handle, bool exclusive, RecordLockMode mode) {
-  int error;
-  while ((error = Flock(handle, exclusive)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-  }
-  if (error == 0 && mode == RecordLockMode::AskWrite) {
-    while ((error = RecordLock(handle, mode)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
-    // A write lock needs write access: what was asked is whether one could be had, and the
-    // handle takes the shared one.
-    mode = RecordLockMode::Read;
-  }
-  if (error == 0) {
-    while ((error = RecordLock(handle, mode)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
-  }
+int Platform::LockWhole(int handle, bool exclusive) {
+  RecordLockMode mode = exclusive ? RecordLockMode::Write : RecordLockMode::Read;
+  int error = UntilDone(*this, [&] { return Flock(handle, exclusive); });
+  if (error == 0) error = UntilDone(*this, [&] { return RecordLock(handle, mode); });
   // No lock is refused for the access itself: a refusal means another holder.
   if (error != 0 && KindOf(error) == HostErrorKind::AccessRefused) {
     error = ErrorOfKind(HostErrorKind::Locked);
@@ -41,56 +46,46 @@ int Platform::Open(int directory, const std::string& name, Access access, int& h
   int opened;
   FileFacts found;
   if (int error = OpenFile(directory, name, access == Access::ReadWrite,
-                           access == Access::ReadOnly ? Sharing::Reading : Sharing::Nothing, opened,
-                           found)) {
+                           access == Access::ReadWrite ? Sharing::Nothing : Sharing::Reading,
+                           opened, found)) {
     return error;
   }
   if (!found.regular || (access != Access::ReadOnly && found.read_only)) {
     return Refuse(opened, ErrorOfKind(HostErrorKind::AccessRefused));
   }
-  if (int error = LockWhole(opened, access != Access::ReadOnly,
-                            access == Access::ReadWrite      ? RecordLockMode::Write
-                            : access == Access::DryReadWrite ? RecordLockMode::AskWrite
-                                                             : RecordLockMode::Read)) {
-    return Refuse(opened, error);
+  if (access != Access::ReadOnly && found.links > 1) {
+    facts = found;
+    return Refuse(opened, ErrorOfKind(HostErrorKind::SeveralNames));
   }
+  // A dry run takes the locks of a reading open: it stops no other run's reading, and meets a
+  // writer's exclusive lock as the run it stands for would.
+  if (int error = LockWhole(opened, access == Access::ReadWrite)) return Refuse(opened, error);
   handle = opened;
   facts = found;
   return 0;
 }
 
 int Platform::OpenJournal(const std::string& host_path, int& handle, bool& created) {
-  int opened;
-  FileFacts facts;
-  if (int error = OpenJournalFile(host_path, JournalUse::Append, opened, created, facts)) {
-    return error;
-  }
-  int error = facts.read_only ? ErrorOfKind(HostErrorKind::AccessRefused) : 0;
-  if (error == 0) {
-    while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
-  }
-  if (error == 0 && created) {
-    error = FlushDirectoryOf(host_path);
-    if (error != 0) RemoveJournal(host_path, opened);
-  }
-  if (error != 0) return Refuse(opened, error);
-  handle = opened;
-  return 0;
+  return HoldJournal(host_path, JournalUse::Append, handle, created);
 }
 
 int Platform::OpenJournalToUndo(const std::string& host_path, int& handle) {
-  int opened;
   bool created = false;
+  return HoldJournal(host_path, JournalUse::Undo, handle, created);
+}
+
+int Platform::HoldJournal(const std::string& host_path, JournalUse use, int& handle,
+                          bool& created) {
+  int opened;
   FileFacts facts;
-  if (int error = OpenJournalFile(host_path, JournalUse::Undo, opened, created, facts)) {
-    return error;
-  }
-  // An undo records its own steps in the journal: it is refused where a run would be.
+  if (int error = OpenJournalFile(host_path, use, opened, created, facts)) return error;
+  // A run appends its lines, and an undo records its own steps: both are refused a journal
+  // marked read-only.
   int error = facts.read_only ? ErrorOfKind(HostErrorKind::AccessRefused) : 0;
-  if (error == 0) {
-    while ((error = Flock(opened, true)) != 0 && KindOf(error) == HostErrorKind::Interrupted) {
-    }
+  if (error == 0) error = UntilDone(*this, [&] { return Flock(opened, true); });
+  if (error == 0 && created) {
+    error = FlushDirectoryOf(host_path);
+    if (error != 0) RemoveJournal(host_path, opened);
   }
   if (error != 0) return Refuse(opened, error);
   handle = opened;
@@ -104,6 +99,26 @@ int Platform::RemoveJournal(const std::string& host_path, int handle) {
   if (int error = FactsOfEntry(kWorkingDirectory, host_path, named)) return error;
   if (!SameFile(open_file, named)) return ErrorOfKind(HostErrorKind::Missing);
   return RemoveFile(host_path, handle);
+}
+
+bool Platform::StillNames(const std::string& host_path, const FileFacts& open_file) {
+  FileFacts named;
+  return FactsOfEntry(kWorkingDirectory, host_path, named) == 0 && SameFile(named, open_file);
+}
+
+std::string RefusalWords(HostErrorKind kind, const FileFacts& facts) {
+  switch (kind) {
+    case HostErrorKind::Locked:
+      return "locked by another process";
+    case HostErrorKind::ReadOnlyVolume:
+      return "on a read-only file system";
+    case HostErrorKind::Immutable:
+      return "an immutable or append-only file";
+    case HostErrorKind::SeveralNames:
+      return "it has " + std::to_string(facts.links) + " names; copy it to give it one";
+    default:
+      return {};
+  }
 }
 
 }  // namespace vestralo

@@ -27,18 +27,22 @@ enum class Access { ReadOnly, ReadWrite, DryReadWrite };
 /// open: read it, or nothing.
 enum class Sharing { Reading, Nothing };
 
-/// The record lock of an open: shared, exclusive, or none, asking only whether an exclusive one
-/// could be had.
-enum class RecordLockMode { Read, Write, AskWrite };
+/// The record lock of an open: shared or exclusive.
+enum class RecordLockMode { Read, Write };
 
 /// What the journal is opened for: a run appends to it, an undo reads it.
 enum class JournalUse { Append, Undo };
 
-/// One entry of a host directory. `regular` is true only for a regular file that is not a
-/// symbolic link.
+/// One entry of a host directory, under the name that the search matches (on Windows its 8.3
+/// name). `regular` is true only for a regular file that is not a symbolic link.
 struct DirEntry {
   std::string name;
   bool regular = false;
+  /// The entry's own name where it is listed under another (its long name, on Windows), which
+  /// can change: what opens it and what messages and the journal name it by.
+  std::string own_name = {};
+
+  const std::string& host_name() const { return own_name.empty() ? name : own_name; }
 };
 
 /// A calendar date of the local time zone.
@@ -88,10 +92,18 @@ enum class HostErrorKind {
   Locked,         // another process holds a lock on the file
   IsALink,        // the name is a symbolic link, which is not followed
   IsADirectory,
-  AccessRefused,  // the host or the platform refused the access
-  Interrupted,    // the call was interrupted before it did anything, and may be made again
+  AccessRefused,   // the host or the platform refused the access
+  SeveralNames,    // the platform refused to write a file that has more than one name
+  ReadOnlyVolume,  // the file system holds nothing that may be written
+  Immutable,       // the file may not be changed (immutable), or only added to (append-only)
+  Interrupted,     // the call was interrupted before it did anything, and may be made again
   Other,
 };
+
+/// Why the host refused an open, in words for its line on standard error, where the error
+/// number alone does not say it ("locked by another process"); empty where the number says all.
+/// `facts` are those that the refusal gave.
+std::string RefusalWords(HostErrorKind kind, const FileFacts& facts);
 
 /// Whether the two facts are of one file: the same device (volume) and inode (file index).
 inline bool SameFile(const FileFacts& one, const FileFacts& other) {
@@ -119,11 +131,12 @@ class Platform {
   /// the entry itself, never blocking). A `ReadOnly` handle holds a shared, a `ReadWrite`
   /// handle an exclusive lock while it is open; a lock that another process holds is a `Locked`
   /// error. A `ReadWrite` open of a file marked read-only, or an open of anything but a regular
-  /// file, is refused as `AccessRefused`. A `DryReadWrite` open is refused wherever the host
-  /// says a write would be (`CouldWrite`) and holds the locks of a `ReadWrite` one where it can
-  /// without write access (an exclusive whole-file lock, a shared record lock after asking for
-  /// a conflicting one). Returns 0, the handle and the facts of the file opened, or a host
-  /// error.
+  /// file, is refused as `AccessRefused`; one of a file with more than one name (a hard link,
+  /// which a write in place would change under every name) as `SeveralNames`, with its facts. A
+  /// `DryReadWrite` open is refused wherever the host says a write would be (`CouldWrite`), and
+  /// holds the shared locks of a `ReadOnly` one: it meets another process's exclusive lock as a
+  /// `Locked` error, and stops no one's reading. Returns 0, the handle and the facts of the file
+  /// opened, or a host error.
   int Open(int directory, const std::string& name, Access access, int& handle, FileFacts& facts);
 
   /// Opens the journal for reading and appending, created when it does not exist, and takes an
@@ -141,10 +154,19 @@ class Platform {
   /// still names the file open on the handle. Returns 0 or a host error.
   int RemoveJournal(const std::string& host_path, int handle);
 
+  /// Whether the host path, the text that messages and the journal give, still leads to the
+  /// file open with these facts: the run works in the directories it holds whatever is renamed
+  /// above them, and a journal must name what the run wrote. For a file of one name (no other
+  /// is written) that is the directory's own identity too.
+  bool StillNames(const std::string& host_path, const FileFacts& open_file);
+
  private:
-  /// Takes the whole-file and the record lock of an open, asking again while interrupted; a
-  /// lock call refused for its access met another holder. Returns 0 or a host error.
-  int LockWhole(int handle, bool exclusive, RecordLockMode mode);
+  /// The journal's open for its use, with the exclusive lock and the rules of both calls above.
+  int HoldJournal(const std::string& host_path, JournalUse use, int& handle, bool& created);
+  /// Takes the whole-file and the record lock of an open, shared or exclusive, asking again
+  /// while interrupted; a lock call refused for its access met another holder. Returns 0 or a
+  /// host error.
+  int LockWhole(int handle, bool exclusive);
   /// The host error of an open that the rules refuse after the host opened the file: the
   /// handle is closed again.
   int Refuse(int handle, int error);

@@ -90,7 +90,7 @@
   CALL(int, Flock, (int handle, bool exclusive), (handle, exclusive))                           \
   /* Takes the record lock on the whole open file that the mode says, without waiting, for   */ \
   /* as long as the handle is open, so that holders of either kind of host lock conflict     */ \
-  /* with the run (`AskWrite` takes none and says whether a write lock could be had).        */ \
+  /* with the run.                                                                           */ \
   /* Returns 0, or a host error: one of kind `Locked` or `AccessRefused` where another       */ \
   /* process holds a lock, `Interrupted` to be asked again. 0 where the open sets sharing.   */ \
   CALL(int, RecordLock, (int handle, RecordLockMode mode), (handle, mode))                      \

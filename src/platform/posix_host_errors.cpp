@@ -41,13 +41,16 @@ constexpr std::array<HostErrorRow, 20> kRows = {{
 
 // The kinds that callers treat apart; the first row of a kind is the error the platform's own
 // rules raise for it.
-constexpr std::array<HostErrorKindRow, 7> kKinds = {{
+constexpr std::array<HostErrorKindRow, 10> kKinds = {{
     {ENOENT, HostErrorKind::Missing},
     {ENOTDIR, HostErrorKind::NotADirectory},
     {EWOULDBLOCK, HostErrorKind::Locked},
     {ELOOP, HostErrorKind::IsALink},
     {EISDIR, HostErrorKind::IsADirectory},
     {EACCES, HostErrorKind::AccessRefused},
+    {EMLINK, HostErrorKind::SeveralNames},
+    {EROFS, HostErrorKind::ReadOnlyVolume},
+    {EPERM, HostErrorKind::Immutable},  // what an open for writing meets of such a file
     {EINTR, HostErrorKind::Interrupted},
 }};
 

@@ -71,6 +71,22 @@ struct DirCloser {
 
 PosixPlatform::PosixPlatform() : user_(geteuid()) {}
 
+PosixPlatform::~PosixPlatform() {
+  if (working_ >= 0) close(working_);
+}
+
+int PosixPlatform::HoldWorkingDirectory() {
+  if (working_ < 0 && working_error_ == 0) {
+    // A handle that only holds the directory: it needs no right to read it, as the working
+    // directory needs none. The mode keeps a fortified build on open itself, the call that the
+    // fault tests fail.
+    while ((working_ = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC, 0)) < 0 && errno == EINTR) {
+    }
+    if (working_ < 0) working_error_ = errno;
+  }
+  return working_error_;
+}
+
 FileFacts PosixPlatform::FactsOf(const struct stat& info) const {
   return {static_cast<std::uint64_t>(info.st_dev),
           static_cast<std::uint64_t>(info.st_ino),
@@ -214,6 +230,9 @@ std::string PosixPlatform::DriveDirectory(int drive, int& error) {
     error = ENODEV;
     return {};
   }
+  // The handle first: the path is taken from the directory that the run holds; a directory
+  // that cannot be held is not listed either, when its path is opened.
+  HoldWorkingDirectory();
   std::string path(256, '\0');
   while (getcwd(path.data(), path.size()) == nullptr) {
     if (errno != ERANGE) {
@@ -223,18 +242,42 @@ std::string PosixPlatform::DriveDirectory(int drive, int& error) {
     path.resize(path.size() * 2);
   }
   path.resize(std::char_traits<char>::length(path.c_str()));
+  working_path_ = path;
   error = 0;
   return path;
 }
 
 int PosixPlatform::EnterDirectory(const std::string& host_path) {
-  return chdir(host_path.c_str()) == 0 ? 0 : errno;
+  if (int error = HoldWorkingDirectory()) return error;
+  int fd;
+  // Entered as a shell enters it: searching it is all that it takes.
+  while ((fd = openat(working_, host_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) return errno;
+  if (fchdir(fd) != 0) return CloseKeepingErrno(fd, errno);
+  close(working_);
+  working_ = fd;
+  working_path_.clear();
+  return 0;
 }
 
 int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
+  // A directory at or below the working directory's path is opened from the held handle.
+  int at = AT_FDCWD;
+  std::string_view path = host_path;
+  if (!working_path_.empty() && path.starts_with(working_path_) &&
+      (path.size() == working_path_.size() || path[working_path_.size()] == '/' ||
+       working_path_.back() == '/')) {
+    if (working_ < 0) return working_error_;
+    path.remove_prefix(working_path_.size());
+    while (path.starts_with('/')) path.remove_prefix(1);
+    if (path.empty()) path = ".";
+    at = working_;
+  }
+  std::string name(path);
   int fd;
-  // The mode keeps a fortified build on open itself, the call that the fault tests fail.
-  while ((fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0)) < 0 &&
+  while ((fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0 &&
          errno == EINTR) {
   }
   if (fd < 0) return errno;
@@ -302,13 +345,17 @@ int PosixPlatform::CouldWrite(int directory, const std::string& name) {
   // nothing, and a link stays the link, for the open to refuse.
   int fd = openat(AtDirectory(directory), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
-  struct stat info = {};
-  int error = 0;
+  struct statx info = {};
   struct statvfs volume = {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  int error = 0;
+  if (statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &info) != 0 || !S_ISREG(info.stx_mode)) {
     error = 0;
   } else if (fstatvfs(fd, &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0) {
     error = EROFS;
+  } else if ((info.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0) {
+    // What a read-write open of such a file meets, whoever asks; the access check below lets
+    // any writer past an append-only file, which only appending may change.
+    error = EPERM;
   } else if (faccessat(AtDirectory(directory), name.c_str(), W_OK, 0) != 0) {
     error = errno;
   }
@@ -326,10 +373,6 @@ int PosixPlatform::RecordLock(int handle, RecordLockMode mode) {
   struct flock record = {};
   record.l_whence = SEEK_SET;
   record.l_type = mode == RecordLockMode::Read ? F_RDLCK : F_WRLCK;
-  if (mode == RecordLockMode::AskWrite) {
-    if (fcntl(handle, F_OFD_GETLK, &record) != 0) return errno;
-    return record.l_type == F_UNLCK ? 0 : EWOULDBLOCK;
-  }
   return fcntl(handle, F_OFD_SETLK, &record) == 0 ? 0 : errno;
 }
 

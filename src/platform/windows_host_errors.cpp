@@ -54,7 +54,7 @@ constexpr std::array<HostErrorRow, 30> kRows = {{
 
 // The kinds that callers treat apart; the first row of a kind is the error the platform's own
 // rules raise for it.
-constexpr std::array<HostErrorKindRow, 11> kKinds = {{
+constexpr std::array<HostErrorKindRow, 13> kKinds = {{
     {ERROR_FILE_NOT_FOUND, HostErrorKind::Missing},
     {ERROR_PATH_NOT_FOUND, HostErrorKind::Missing},
     {ERROR_INVALID_NAME, HostErrorKind::Missing},
@@ -65,6 +65,8 @@ constexpr std::array<HostErrorKindRow, 11> kKinds = {{
     {kErrorStoppedOnSymlink, HostErrorKind::IsALink},
     {kErrorDirectoryNotSupported, HostErrorKind::IsADirectory},
     {ERROR_ACCESS_DENIED, HostErrorKind::AccessRefused},
+    {ERROR_TOO_MANY_LINKS, HostErrorKind::SeveralNames},
+    {ERROR_WRITE_PROTECT, HostErrorKind::ReadOnlyVolume},
     {ERROR_OPERATION_ABORTED, HostErrorKind::Interrupted},
 }};
 

@@ -139,16 +139,6 @@ std::wstring LongPathForm(std::wstring full) {
   return L"\\\\?\\" + full;
 }
 
-// The path as GetFullPathNameW makes it whole; the path as it stands when that fails.
-std::wstring WholePath(const std::wstring& path) {
-  DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (length == 0) return path;
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
-  full.resize(length);
-  return full;
-}
-
 // A full path split into its root (the drive "C:" or the share "\\server\share") and the rest
 // ("\dir\dir", or "" at the root).
 void SplitRoot(std::wstring path, std::wstring& root, std::wstring& rest) {
@@ -168,20 +158,51 @@ void SplitRoot(std::wstring path, std::wstring& root, std::wstring& rest) {
   if (rest == L"\\") rest.clear();
 }
 
-// The process's current directory, split as above. Returns 0 or a Win32 error.
-int CurrentDirectory(std::wstring& root, std::wstring& rest) {
-  std::wstring path(MAX_PATH, L'\0');
+// The process's current directory as Windows keeps it. Returns 0 or a Win32 error.
+int ProcessDirectory(std::wstring& path) {
+  path.assign(MAX_PATH, L'\0');
   for (;;) {
     DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(path.size()), path.data());
     if (length == 0) return LastError();
     if (length < path.size()) {
       path.resize(length);
-      break;
+      return 0;
     }
     path.resize(length);
   }
-  SplitRoot(std::move(path), root, rest);
-  return 0;
+}
+
+// The current directory of another drive than the working one, which Windows keeps in the
+// variable "=X:"; its root where none was set.
+std::wstring DriveCurrentDirectory(wchar_t letter) {
+  const wchar_t name[] = {L'=', letter, L':', L'\0'};
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD length = GetEnvironmentVariableW(name, path.data(), static_cast<DWORD>(path.size()));
+  if (length >= path.size()) {
+    path.resize(length);
+    length = GetEnvironmentVariableW(name, path.data(), static_cast<DWORD>(path.size()));
+  }
+  if (length == 0 || length >= path.size()) return {letter, L':', L'\\'};
+  path.resize(length);
+  return path;
+}
+
+// Appends the names of the relative path to the full one, a name at a time: "." goes, ".."
+// takes the name before it away (never the root).
+void AppendNames(std::wstring& full, std::wstring_view relative, std::size_t root_size) {
+  while (!relative.empty()) {
+    std::size_t end = relative.find(L'\\');
+    std::wstring_view name = relative.substr(0, end);
+    relative.remove_prefix(end == std::wstring_view::npos ? relative.size() : end + 1);
+    if (name.empty() || name == L".") continue;
+    if (name == L"..") {
+      std::size_t last = full.rfind(L'\\');
+      full.resize(last == std::wstring::npos || last < root_size ? root_size : last);
+      continue;
+    }
+    if (full.empty() || full.back() != L'\\') full += L'\\';
+    full += name;
+  }
 }
 
 // The drive number of a root: 1 for "A:" to 26 for "Z:", 0 for a share.
@@ -247,8 +268,8 @@ void PrepareProcess() {
 }
 
 WindowsPlatform::~WindowsPlatform() {
-  for (const Slot& slot : slots_) {
-    if (slot.handle != nullptr) CloseHandle(slot.handle);
+  for (NativeHandle handle : slots_) {
+    if (handle != nullptr) CloseHandle(handle);
   }
 }
 
@@ -334,17 +355,37 @@ std::size_t WindowsPlatform::SpareHandles() {
   return in_use < kLimit ? kLimit - in_use : 0;
 }
 
-int WindowsPlatform::CurrentDrive() {
+int WindowsPlatform::HoldWorkingDirectory() {
+  if (working_ >= 0 || working_error_ != 0) return working_error_;
+  std::wstring path;
+  if ((working_error_ = ProcessDirectory(path)) != 0) return working_error_;
   std::wstring root;
   std::wstring rest;
-  return CurrentDirectory(root, rest) == 0 ? DriveOfRoot(root) : 0;
+  SplitRoot(path, root, rest);
+  working_path_ = root + (rest.empty() ? L"\\" : rest);
+  HANDLE held = CreateFileW(LongPathForm(working_path_).c_str(),
+                            FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (held == INVALID_HANDLE_VALUE) return working_error_ = LastError();
+  working_ = Adopt(held);
+  return 0;
+}
+
+int WindowsPlatform::CurrentDrive() {
+  if (HoldWorkingDirectory() != 0) return 0;
+  std::wstring root;
+  std::wstring rest;
+  SplitRoot(working_path_, root, rest);
+  return DriveOfRoot(root);
 }
 
 int WindowsPlatform::DriveRoot(int drive, std::string& root) {
   if (drive == 0) {
+    if (int error = HoldWorkingDirectory()) return error;
     std::wstring current;
     std::wstring rest;
-    if (int error = CurrentDirectory(current, rest)) return error;
+    SplitRoot(working_path_, current, rest);
     root = HostForm(current) + '/';
     return 0;
   }
@@ -359,43 +400,108 @@ int WindowsPlatform::DriveRoot(int drive, std::string& root) {
 }
 
 std::string WindowsPlatform::DriveDirectory(int drive, int& error) {
+  if ((error = HoldWorkingDirectory()) != 0) return {};
   std::wstring root;
   std::wstring rest;
-  if (drive == 0) {
-    error = CurrentDirectory(root, rest);
-    if (error != 0) return {};
-  } else {
-    // Each drive keeps its own current directory, which "X:" alone stands for.
-    const wchar_t path[] = {static_cast<wchar_t>(L'A' + drive - 1), L':', L'\0'};
-    SplitRoot(WholePath(path), root, rest);
-    error = 0;
+  SplitRoot(working_path_, root, rest);
+  if (drive != 0 && drive != DriveOfRoot(root)) {
+    // Each drive keeps its own current directory.
+    SplitRoot(DriveCurrentDirectory(static_cast<wchar_t>(L'A' + drive - 1)), root, rest);
   }
   return rest.empty() ? "/" : HostForm(rest);
 }
 
-std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
-  return LongPathForm(FullPath(host_path));
-}
-
 std::wstring WindowsPlatform::FullPath(std::string_view host_path) {
+  if (HoldWorkingDirectory() != 0) return {};
   std::wstring path = WideOf(host_path);
   std::replace(path.begin(), path.end(), L'/', L'\\');
-  return WholePath(path);
+  std::wstring root;
+  std::wstring rest;
+  std::wstring given;
+  std::wstring_view relative = path;
+  if (path.starts_with(L"\\\\")) {
+    SplitRoot(path, root, given);  // a share, or a path in the long-path form
+    relative = given;
+  } else if (path.size() >= 2 && path[1] == L':') {
+    wchar_t letter = static_cast<wchar_t>(path[0] & ~0x20);
+    SplitRoot(working_path_, root, rest);
+    if (DriveOfRoot(root) != letter - L'A' + 1) {
+      SplitRoot(DriveCurrentDirectory(letter), root, rest);
+    }
+    relative = std::wstring_view(path).substr(2);
+    // "X:\dir" starts at the drive's root, "X:dir" in its current directory.
+    if (relative.starts_with(L'\\')) rest.clear();
+  } else {
+    SplitRoot(working_path_, root, rest);
+    if (path.starts_with(L'\\')) rest.clear();  // the root of the working drive
+  }
+  std::wstring full = root + rest;
+  AppendNames(full, relative, root.size());
+  if (full.size() == root.size()) full += L'\\';
+  return full;
+}
+
+std::wstring WindowsPlatform::WindowsPath(std::string_view host_path) {
+  std::wstring full = FullPath(host_path);
+  return full.empty() ? full : LongPathForm(full);
+}
+
+int WindowsPlatform::OpenDirectoryAt(const std::wstring& full, NativeHandle& directory) {
+  constexpr DWORD kListing = FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE;
+  if (full.empty()) return working_error_ != 0 ? working_error_ : ERROR_PATH_NOT_FOUND;
+  // Below the held working directory, the names are looked up from its handle: a directory
+  // renamed above it leads nowhere else.
+  std::wstring_view below;
+  bool under = full.size() >= working_path_.size() &&
+               CompareStringOrdinal(full.data(), static_cast<int>(working_path_.size()),
+                                    working_path_.data(), static_cast<int>(working_path_.size()),
+                                    TRUE) == CSTR_EQUAL &&
+               (full.size() == working_path_.size() || working_path_.back() == L'\\' ||
+                full[working_path_.size()] == L'\\');
+  if (under) {
+    below = std::wstring_view(full).substr(working_path_.size());
+    while (below.starts_with(L'\\')) below.remove_prefix(1);
+    std::wstring name(below);
+    UNICODE_STRING object_name = {};
+    object_name.Buffer = name.data();
+    object_name.Length = static_cast<USHORT>(name.size() * sizeof(WCHAR));
+    object_name.MaximumLength = object_name.Length;
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &object_name, OBJ_CASE_INSENSITIVE, Native(working_),
+                               nullptr);
+    IO_STATUS_BLOCK status_block = {};
+    NTSTATUS status = NtCreateFile(&directory, kListing, &attributes, &status_block, nullptr, 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_OPEN,
+                                   FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (!NT_SUCCESS(status)) {
+      directory = nullptr;
+      return ErrorOfStatus(status);
+    }
+    return 0;
+  }
+  directory = CreateFileW(LongPathForm(full).c_str(), kListing, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (directory == INVALID_HANDLE_VALUE) {
+    directory = nullptr;
+    return LastError();
+  }
+  return 0;
 }
 
 int WindowsPlatform::EnterDirectory(const std::string& host_path) {
-  // The current directory takes no long-path form: the full path as it stands.
-  if (!SetCurrentDirectoryW(FullPath(host_path).c_str())) return LastError();
+  std::wstring full = FullPath(host_path);
+  NativeHandle entered = nullptr;
+  if (int error = OpenDirectoryAt(full, entered)) return error;
+  // The platform's working directory from now on; the process's own is not asked again.
+  Close(working_);
+  working_ = Adopt(entered);
+  working_path_ = std::move(full);
   return 0;
 }
 
 int WindowsPlatform::OpenDirectory(const std::string& host_path, int& handle) {
-  // Held without delete sharing: while the run works in the directory, it stays the one listed.
-  HANDLE directory =
-      CreateFileW(WindowsPath(host_path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (directory == INVALID_HANDLE_VALUE) return LastError();
+  NativeHandle directory = nullptr;
+  if (int error = OpenDirectoryAt(FullPath(host_path), directory)) return error;
   handle = Adopt(directory);
   return 0;
 }
@@ -404,7 +510,6 @@ int WindowsPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries
   entries.clear();
   NativeHandle listed = Native(directory);
   if (listed == nullptr) return ERROR_INVALID_HANDLE;
-  std::unordered_map<std::string, std::wstring> long_names;
   listing_buffer_.resize(std::size_t{64} * 1024);
   FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
   for (;;) {
@@ -434,15 +539,14 @@ int WindowsPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries
         constexpr DWORD kNeverFound = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                       FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM;
-        std::string name = Utf8Of(dos_name);
-        long_names[name] = long_name;
-        entries.push_back({std::move(name), (info->FileAttributes & kNeverFound) == 0});
+        // The entry's own name opens it and names it in messages and the journal.
+        entries.push_back({Utf8Of(dos_name), (info->FileAttributes & kNeverFound) == 0,
+                           dos_name == long_name ? std::string() : Utf8Of(long_name)});
       }
       if (info->NextEntryOffset == 0) break;
       offset += info->NextEntryOffset;
     }
   }
-  slots_[static_cast<std::size_t>(directory)].long_names = std::move(long_names);
   return 0;
 }
 
@@ -474,11 +578,9 @@ int WindowsPlatform::OpenEntry(int directory, const std::string& name, std::uint
   }
   NativeHandle listed = Native(directory);
   if (listed == nullptr) return ERROR_INVALID_HANDLE;
-  // Relative to the directory that the search listed, by the entry's long name: a directory
+  // Relative to the directory that the search listed, by the entry's own name: a directory
   // swapped in on the path since then is never reached.
-  const Slot& slot = slots_[static_cast<std::size_t>(directory)];
-  auto known = slot.long_names.find(name);
-  std::wstring long_name = known != slot.long_names.end() ? known->second : WideOf(name);
+  std::wstring long_name = WideOf(name);
   UNICODE_STRING object_name = {};
   object_name.Buffer = long_name.data();
   object_name.Length = static_cast<USHORT>(long_name.size() * sizeof(WCHAR));
@@ -498,17 +600,15 @@ int WindowsPlatform::OpenEntry(int directory, const std::string& name, std::uint
 }
 
 int WindowsPlatform::Adopt(NativeHandle handle) {
-  auto free_slot = std::find_if(slots_.begin(), slots_.end(),
-                                [](const Slot& slot) { return slot.handle == nullptr; });
-  if (free_slot == slots_.end()) free_slot = slots_.insert(slots_.end(), Slot{});
-  free_slot->handle = handle;
-  free_slot->long_names.clear();
+  auto free_slot = std::find(slots_.begin(), slots_.end(), nullptr);
+  if (free_slot == slots_.end()) free_slot = slots_.insert(slots_.end(), nullptr);
+  *free_slot = handle;
   return static_cast<int>(free_slot - slots_.begin());
 }
 
 WindowsPlatform::NativeHandle WindowsPlatform::Native(int handle) const {
   if (handle < 0 || static_cast<std::size_t>(handle) >= slots_.size()) return nullptr;
-  return slots_[static_cast<std::size_t>(handle)].handle;
+  return slots_[static_cast<std::size_t>(handle)];
 }
 
 int WindowsPlatform::OpenFile(int directory, const std::string& name, bool write, Sharing sharing,
@@ -533,15 +633,61 @@ int WindowsPlatform::OpenFile(int directory, const std::string& name, bool write
   return 0;
 }
 
-int WindowsPlatform::CouldWrite(int directory, const std::string& name) {
-  // A read-write open, closed again before anything is written: refused wherever the run's
-  // would be.
-  NativeHandle opened = nullptr;
-  if (int error = OpenEntry(directory, name, kReadWrite, 0, FILE_NON_DIRECTORY_FILE, opened)) {
-    return error;
+namespace {
+
+// Whether the file's security refuses the caller a write: asked of the security descriptor for
+// the process's own token, as an open for writing would be. Returns 0 or a Win32 error.
+int WriteRefusal(HANDLE file) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetSecurityInfo(
+          file, SE_FILE_OBJECT,
+          OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+          nullptr, nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return 0;
   }
-  CloseHandle(opened);
-  return 0;
+  int refusal = 0;
+  HANDLE process_token = nullptr;
+  HANDLE token = nullptr;
+  if (OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, &process_token) &&
+      DuplicateToken(process_token, SecurityImpersonation, &token)) {
+    GENERIC_MAPPING mapping = {FILE_GENERIC_READ, FILE_GENERIC_WRITE, FILE_GENERIC_EXECUTE,
+                               FILE_ALL_ACCESS};
+    DWORD wanted = kReadWrite;
+    PRIVILEGE_SET privileges = {};
+    DWORD privileges_size = sizeof(privileges);
+    DWORD granted = 0;
+    BOOL allowed = FALSE;
+    if (AccessCheck(descriptor, token, wanted, &mapping, &privileges, &privileges_size, &granted,
+                    &allowed) &&
+        !allowed) {
+      refusal = ERROR_ACCESS_DENIED;
+    }
+  }
+  if (token != nullptr) CloseHandle(token);
+  if (process_token != nullptr) CloseHandle(process_token);
+  LocalFree(descriptor);
+  return refusal;
+}
+
+}  // namespace
+
+int WindowsPlatform::CouldWrite(int directory, const std::string& name) {
+  // Asked of the volume and of the file's security through a handle that asks for no data
+  // access: it meets no one's sharing, so that a dry run stops no other run.
+  NativeHandle opened = nullptr;
+  if (OpenEntry(directory, name, READ_CONTROL,
+                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_NON_DIRECTORY_FILE,
+                opened) != 0) {
+    return 0;
+  }
+  OwnedHandle file(opened);
+  DWORD volume_flags = 0;
+  if (GetVolumeInformationByHandleW(file.get(), nullptr, 0, nullptr, nullptr, &volume_flags,
+                                    nullptr, 0) &&
+      (volume_flags & FILE_READ_ONLY_VOLUME) != 0) {
+    return ERROR_WRITE_PROTECT;
+  }
+  return WriteRefusal(file.get());
 }
 
 // The share modes of the open are the locks on Windows: there is nothing more to take.
@@ -607,7 +753,7 @@ int WindowsPlatform::FileStamp(int handle, DosStamp& stamp) {
 int WindowsPlatform::Close(int handle) {
   NativeHandle file = Native(handle);
   if (file == nullptr) return ERROR_INVALID_HANDLE;
-  slots_[static_cast<std::size_t>(handle)] = {};
+  slots_[static_cast<std::size_t>(handle)] = nullptr;
   return CloseHandle(file) ? 0 : LastError();
 }
 

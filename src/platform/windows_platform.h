@@ -6,7 +6,6 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -41,28 +40,36 @@ class WindowsPlatform : public Platform {
  private:
   using NativeHandle = void*;
 
-  /// An open file or directory. A directory, held without delete sharing so that it cannot be
-  /// renamed or removed while the run works in it, keeps the long name of each entry under the
-  /// name its listing gave it.
-  struct Slot {
-    NativeHandle handle = nullptr;
-    std::unordered_map<std::string, std::wstring> long_names;
-  };
-
-  /// The host path as a full Windows path, in the long-path form.
-  std::wstring WindowsPath(std::string_view host_path);
-  /// The host path as a full Windows path, as Windows writes it.
+  /// The host path as a full Windows path ("C:\dir" or "\\server\share\dir"), made whole
+  /// against the working directory that the platform holds, by the program itself: no name in
+  /// it is taken for a device ("aux", "con", "nul.txt"), "." and ".." are dropped with the name
+  /// before. Empty where the working directory cannot be had.
   std::wstring FullPath(std::string_view host_path);
-  /// Opens the entry `name` of the open directory (by its long name, relative to the
-  /// directory's handle), or with kWorkingDirectory the host path `name`; never creating it and
-  /// never following a reparse point. Returns 0 or a Win32 error.
+  /// The same in the long-path form ("\\?\C:\dir"), which passes every name as it stands.
+  std::wstring WindowsPath(std::string_view host_path);
+  /// Holds the process's working directory, at the first call that needs it: 0, or the Win32
+  /// error that its open met.
+  int HoldWorkingDirectory();
+  /// Opens the directory at the full path, from the held working directory where it lies
+  /// below it. Returns 0 or a Win32 error.
+  int OpenDirectoryAt(const std::wstring& full, NativeHandle& directory);
+  /// Opens the entry `name` of the open directory (relative to the directory's handle), or
+  /// with kWorkingDirectory the host path `name`; never creating it and never following a
+  /// reparse point. Returns 0 or a Win32 error.
   int OpenEntry(int directory, const std::string& name, std::uint32_t access, std::uint32_t share,
                 std::uint32_t options, NativeHandle& file);
   int Adopt(NativeHandle handle);
   NativeHandle Native(int handle) const;
 
-  std::vector<Slot> slots_;  // by handle number; a free one holds no handle
+  // Open files and directories, by handle number; a free one holds none. A directory is held
+  // without delete sharing, so that it cannot be renamed or removed while the run works in it.
+  std::vector<NativeHandle> slots_;
   std::vector<unsigned char> listing_buffer_;
+  // The working directory: its handle, held from the first call that needs it, and its full
+  // path, which `-C` changes; the process's own stays where it was.
+  int working_ = -1;
+  int working_error_ = 0;
+  std::wstring working_path_;
 };
 
 }  // namespace vestralo

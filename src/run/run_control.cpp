@@ -52,6 +52,7 @@ int RunControl::Finish() {
   if (failure_) {
     std::string words = std::string(ErrorMessage(failure_->number)) + " (error " +
                         std::to_string(failure_->number) + ")";
+    if (!failure_->why.empty()) words += ": " + failure_->why;
     if (!failure_words_.empty()) words += ": " + failure_words_;
     Tell(failure_->path, words);
   }

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 // clang-format off: windows.h first, aclapi.h needs its types.
-#include <windows.h>
 #include <aclapi.h>
+#include <windows.h>
 // clang-format on
 
 #include <map>
@@ -158,8 +158,11 @@ TEST_F(WindowsPlatformTest, ShareModesAreTheLocks) {
       {"two readers", Access::ReadOnly, Access::ReadOnly, 0},
       {"reader then writer", Access::ReadOnly, Access::ReadWrite, ERROR_SHARING_VIOLATION},
       {"writer then reader", Access::ReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
-      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
-      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
+      // A dry run shares as a reader does: it stops only writers, and only a writer stops it.
+      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, 0},
+      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, 0},
+      {"two dry writers", Access::DryReadWrite, Access::DryReadWrite, 0},
+      {"dry writer then writer", Access::DryReadWrite, Access::ReadWrite, ERROR_SHARING_VIOLATION},
       {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
   };
   Write(L"SHARED.FAX", "bytes");
@@ -238,6 +241,37 @@ TEST_F(WindowsPlatformTest, TheListedDirectoryCannotBeRenamed) {
   EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
   platform_.Close(held);
   EXPECT_TRUE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+}
+
+// The directory that -C enters is held from then on: where the directory above it is renamed
+// and another made under the old path, the run still lists the one it holds, and the old path
+// no longer leads to the file it holds, so no journal line would name it by that path.
+TEST_F(WindowsPlatformTest, TheEnteredDirectoryIsHeldWhateverIsRenamedAboveIt) {
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P\\IN").c_str(), nullptr));
+  Write(L"P\\IN\\HELD.FAX", "held");
+  ASSERT_EQ(platform_.EnterDirectory(Host("P/IN")), 0);
+  int error = 0;
+  std::string root;
+  ASSERT_EQ(platform_.DriveRoot(platform_.CurrentDrive(), root), 0);
+  std::string entered = root + platform_.DriveDirectory(0, error).substr(1);
+  ASSERT_EQ(error, 0);
+  ASSERT_EQ(entered, Host("P/IN"));
+  bool renamed = MoveFileW((directory_ + L"\\P").c_str(), (directory_ + L"\\Q").c_str());
+  if (renamed) {
+    ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\P\\IN").c_str(), nullptr));
+    Write(L"P\\IN\\HELD.FAX", "planted");
+  }
+  int listed = -1;
+  ASSERT_EQ(platform_.OpenDirectory(entered, listed), 0);
+  open_.push_back(listed);
+  int file = -1;
+  FileFacts facts;
+  ASSERT_EQ(platform_.Open(listed, "HELD.FAX", Access::ReadOnly, file, facts), 0);
+  open_.push_back(file);
+  EXPECT_EQ(ReadAll(file), "held");
+  EXPECT_EQ(platform_.StillNames(entered + "/HELD.FAX", facts), !renamed);
 }
 
 TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
@@ -339,8 +373,8 @@ TEST_F(WindowsPlatformTest, AJournalEveryoneMayWriteIsSaidToBeSo) {
   everyone.Trustee.ptstrName = name;
   PACL acl = nullptr;
   ASSERT_EQ(SetEntriesInAclW(1, &everyone, nullptr, &acl), ERROR_SUCCESS);
-  DWORD set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
-                                    nullptr, nullptr, acl, nullptr);
+  DWORD set = SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, acl, nullptr);
   LocalFree(acl);
   ASSERT_EQ(set, ERROR_SUCCESS);
   int journal = -1;

@@ -208,6 +208,9 @@ class CommandLine(WineRun):
              {archive + "/A.FAX"}),
             (["--directory=" + archive, "-n"], 0,
              report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
+            # "." and ".." are taken as Windows takes them, a name at a time.
+            (["-C", ".\\nowhere\\..\\" + archive + "\\.", "-n"], 0,
+             report(b" Checking *.fax", would_adopt_block(b"A.FAX")), b"", set()),
         ]
         for words, code, out, err, changed in cases:
             with self.subTest(words=words):
@@ -222,6 +225,18 @@ class CommandLine(WineRun):
         self.assertEqual((missing.out, missing.code), (b"", 2))
         self.assertRegex(missing.err, rb"^vestralo: nowhere: cannot enter the directory: "
                                       rb"[^\n]+ \(see vestralo --help\)\n$")
+
+    # A directory whose last name is a device's (made from the other host or on a share) is an
+    # ordinary directory, whether the run starts in it or enters it with -C.
+    def test_a_directory_named_as_a_device(self):
+        for name in ["aux", "con", "nul", "com1", "lpt1", "con.d", "nul.txt"]:
+            for words, start in (([], name), (["-C", name], ".")):
+                with self.subTest(name=name, words=words):
+                    self.fresh_dir()
+                    self.write(name + "/A.FAX", TO_ADOPT)
+                    self.check(run_exe(words, self.dir / start),
+                               report(b" Checking *.fax", adopted_block(b"A.FAX")), b"", 0,
+                               {name + "/A.FAX": adopted(TO_ADOPT)}, f"{name} {words}")
 
     def test_host_usage_and_version(self):
         self.write("A.FAX", TO_ADOPT)
@@ -500,16 +515,41 @@ class ShortNames(WineRun):
                    b"", 0, {"Fine long name.fax": adopted(TO_ADOPT)})
 
 
+    # The journal names each file by its own long name, never by the short name that the report
+    # shows, which the volume may give another file later; undo finds it by that name.
+    def test_the_journal_names_files_by_their_long_names(self):
+        self.write("fax/Fine long name.fax", TO_ADOPT)
+        fax = self.dir / "fax"
+        journal = self.dir / "journal.txt"
+        short_name = helper("short", windows_path(fax), "Fine long name.fax").strip()
+        run = run_exe(["--journal", str(journal)], fax)
+        self.assertEqual((run.out, run.err, run.code),
+                         (report(b" Checking *.fax", adopted_block(short_name.encode())), b"", 0))
+        lines = journal.read_bytes()
+        self.assertIn(b"/fax/Fine%20long%20name.fax", lines)  # blanks escaped
+        self.assertNotIn(short_name.encode(), lines)
+        undo = run_exe(["--undo", str(journal)], fax)
+        self.assertTrue(undo.out.endswith(b"\r\n1 restored, 0 already undone, 0 left alone\r\n"))
+        self.assertEqual(undo.code, 0)
+        self.assertEqual((fax / "Fine long name.fax").read_bytes(), TO_ADOPT)
+
+
 class Sharing(WineRun):
-    # Another Wine process holding the file: a reader lets the sample be read but not the
-    # header written; a writer shares nothing. Either is a sharing violation, so 70.
+    # Another Wine process holding the file, as a run's reading or writing open holds it: a
+    # reader lets the sample be read but not the header written; a writer shares nothing. Either
+    # is a sharing violation, so 70. A dry run shares as a reader: only a writer stops it.
     def test_a_file_another_process_holds(self):
+        locked = b"Permission denied (error 70): locked by another process"
         cases = [
-            ("read", TO_ADOPT, [b"", b"2-D coded Fax, adopting", b"Error # 70  occured"]),
-            ("write", MARKED, [b"Error # 70  occured"]),
+            ("read", [], TO_ADOPT, [b"", b"2-D coded Fax, adopting", b"Error # 70  occured"],
+             locked, 70),
+            ("write", [], MARKED, [b"Error # 70  occured"], locked, 70),
+            ("read", ["-n"], TO_ADOPT,
+             [b"", b"2-D coded Fax, would be adopted", b"", b"have fun"], b"", 0),
+            ("write", ["-n"], TO_ADOPT, [b"Error # 70  occured"], locked, 70),
         ]
-        for mode, data, tail in cases:
-            with self.subTest(mode=mode):
+        for mode, words, data, tail, words_err, code in cases:
+            with self.subTest(mode=mode, words=words):
                 self.fresh_dir()
                 self.write("A.FAX", data)
                 holder = subprocess.Popen(
@@ -517,14 +557,15 @@ class Sharing(WineRun):
                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
                 try:
                     self.assertEqual(holder.stdout.readline().rstrip(), b"held")
-                    result = run_exe([], self.dir)
+                    result = run_exe(words, self.dir)
                 finally:
                     holder.stdin.close()
                     holder.wait()
                     holder.stdout.close()
+                err = (b"vestralo: " + host_form(self.dir / "A.FAX") + b": " + words_err + b"\n"
+                       if words_err else b"")
                 self.check(result, BANNER + lines(b" Checking *.fax", b"", b" Checking A.FAX", *tail),
-                           b"vestralo: " + host_form(self.dir / "A.FAX")
-                           + b": Permission denied (error 70)\n", 70, {"A.FAX": data}, mode)
+                           err, code, {"A.FAX": data}, f"{mode} {words}")
 
 
 class Messages(WineRun):
@@ -538,10 +579,10 @@ class Messages(WineRun):
             helper("readonly", windows_path(self.dir / name))
         files = self.snapshot()
         here = host_form(self.dir)
-        # The file with the CSI in its name is found, and named, under its short name.
-        short = helper("short", windows_path(self.dir), "\u009b.FAX").strip().encode()
+        # The file with the CSI in its name is found under its short name, and named on standard
+        # error by its own name, with the control written out.
         cases = [
-            (["/F=*.FAX"], 75, here + b"/" + short + b": Path/File access error (error 75)\n"),
+            (["/F=*.FAX"], 75, here + b"/\\xC2\\x9B.FAX: Path/File access error (error 75)\n"),
             (["-C", osc], 75,
              here + b"/d\\xC2\\x9D0;title\\xC2\\x9C/A.FAX: Path/File access error (error 75)\n"),
             (["/F=\u00fc\u00df.FAX"], 0, here + ": no file matches \u00fc\u00df.FAX\n".encode()),
@@ -599,6 +640,25 @@ class ReadOnly(WineRun):
                    error_report(b" Checking *.fax", adopted_block(b"A.FAX"), 75),
                    b"vestralo: " + host_form(self.dir / "A.FAX")
                    + b": Path/File access error (error 75)\n", 75, {"A.FAX": TO_ADOPT})
+
+
+class SeveralNames(WineRun):
+    # A hard link planted under a fax name: rewriting it in place would change the file under
+    # its other name too, so its adoption is refused as a read-only file's is.
+    def test_a_file_with_two_names_is_not_rewritten(self):
+        for words, tail in (([], b"2-D coded Fax, adopting"),
+                            (["-n"], b"2-D coded Fax, would be adopted")):
+            with self.subTest(words=words):
+                self.fresh_dir()
+                self.write("elsewhere/SYSTEM", TO_ADOPT)
+                (self.dir / "fax").mkdir()
+                os.link(self.dir / "elsewhere/SYSTEM", self.dir / "fax/A.FAX")
+                self.check(run_exe(words, self.dir / "fax"),
+                           error_report(b" Checking *.fax", block(b"A.FAX", b"", tail), 75),
+                           b"vestralo: " + host_form(self.dir / "fax/A.FAX")
+                           + b": Path/File access error (error 75): it has 2 names; copy it to "
+                           b"give it one\n", 75,
+                           {"elsewhere/SYSTEM": TO_ADOPT, "fax/A.FAX": TO_ADOPT}, str(words))
 
 
 class Journal(WineRun):
