@@ -254,15 +254,15 @@ std::optional<JournalFile> JournalFile::Open(Platform& platform, const std::stri
   }
   JournalFile file(platform, path, handle);
   // Nothing is read from or written into a journal that its undo would refuse, nor into
-  // another's file.
+  // another's file: the trust rule comes first.
   Refusal refusal;
   if (int error = platform.Facts(handle, file.facts_)) {
     refusal = {Problem::CannotRead, error};
   } else {
     refusal = TrustRefusal(platform, handle, file.facts_);
   }
-  // The run's start is read and written as one step: a failure of either makes the journal
-  // one it cannot use.
+  // A run reads the first line as part of starting: a failure makes the journal one it cannot
+  // use.
   Problem unreadable = use == JournalUse::Undo ? Problem::CannotRead : Problem::CannotUse;
   std::int64_t size = file.facts_.size;
   auto wanted = static_cast<std::size_t>(
@@ -283,9 +283,8 @@ std::optional<JournalFile> JournalFile::Open(Platform& platform, const std::stri
       refusal = {Problem::EarlierVersion};
     } else {
       file.start_ = *start;
-      if (*start != JournalStart::Empty && *start != JournalStart::Begun) {
-        file.first_line_size_ = static_cast<std::int64_t>(kJournalHeader.size());
-      }
+      // The line end's place plus one: 0 where the first line is not whole.
+      file.first_line_size_ = static_cast<std::int64_t>(first.find('\n') + 1);
     }
   }
   if (refusal.problem == Problem::None && use == JournalUse::Append) {
