@@ -43,16 +43,9 @@ linear_target=1.25
 # Peak memory may grow with the name list, by at most this much per extra file.
 bytes_per_file_target=256
 
-mkdir -p "${BENCH_DIR:-$here/../build/bench}"
-work=$(mktemp -d "${BENCH_DIR:-$here/../build/bench}/corpora.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-# Cold means that every read waits for the device: a directory in memory cannot be cold.
-case $(stat -f -c %T "$work") in
-  tmpfs | ramfs)
-    echo "run.sh: $work is in memory; set BENCH_DIR to a directory on a disk" >&2
-    exit 1
-    ;;
-esac
+# shellcheck source=bench/work_dir.sh
+. "$here/work_dir.sh"
+make_work_dir run.sh corpora
 corpus() { python3 "$here/make_corpus.py" --count "$2" --mix "$1" "$3"; }
 
 # The programs timed, as hyperfine names and command lines.

@@ -5,7 +5,8 @@
 _vestralo() {
   # The options that take no argument, those that take a file and those that take a directory,
   # and the switches.
-  local -a plain=(-h --help '-?' --version -n --dry-run --verify --)
+  local -a plain=(-h --help '-?' --version -n --dry-run --verify -r --recursive -k --keep-going
+    --json --summary --)
   local -a file_options=(--journal --undo)
   local -a directory_options=(-C --directory)
   local -a switches=(/F= /D= /H '/?')

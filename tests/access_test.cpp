@@ -99,6 +99,59 @@ TEST(Access, DirectoriesTheUserCannotReadOrSearch) {
   }
 }
 
+// A walk passes a directory below the start that the user may not read, finding nothing there
+// and naming it; in one it may read but not search, each file is refused as any file that the
+// kernel refuses, and -k goes on past it.
+TEST(Access, WalkPastDirectoriesTheUserCannotReadOrSearch) {
+  if (geteuid() == 0) GTEST_SKIP() << "runs as an ordinary user, from tests/run_unprivileged.sh";
+  const std::string marked = std::string(14, 'm') + "\x02";
+  const std::string start = Lines({" Checking *.fax"}) + MarkedBlock("A.FAX");
+  const std::string last = Lines({"", " Checking Z\\*.fax"}) + MarkedBlock("C.FAX") + EndLines();
+  const std::string refused =
+      Lines({"", " Checking SUB\\*.fax"}) + FileBlock("B.FAX", {}) + ErrorLine(75);
+  struct Case {
+    std::string what;
+    mode_t mode;  // of SUB
+    std::vector<std::string> words;
+    std::string report;  // after the banner
+    std::string err;     // after "vestralo: " and the directory's path
+    int code;
+  } cases[] = {
+      {"without read",
+       0300,
+       {"-r"},
+       start + last,
+       "/SUB: cannot be listed: Permission denied; no file there was checked\n",
+       0},
+      {"without search",
+       0600,
+       {"-r"},
+       start + refused,
+       "/SUB/B.FAX: Path/File access error (error 75)\n",
+       75},
+      {"without search, -k",
+       0600,
+       {"-r", "-k"},
+       start + refused + last,
+       "/SUB/B.FAX: Path/File access error (error 75); the run goes on\n",
+       75},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "SUB");
+    std::filesystem::create_directory(dir / "Z");
+    dir.Write("A.FAX", marked);
+    dir.Write("SUB/B.FAX", marked);
+    dir.Write("Z/C.FAX", marked);
+    chmod((dir / "SUB").c_str(), c.mode);
+    ProgramResult result = RunProgram(c.words, dir.path());
+    chmod((dir / "SUB").c_str(), 0700);
+    EXPECT_EQ(result.out, BannerLines() + c.report) << c.what;
+    EXPECT_EQ(result.err, "vestralo: " + dir.path() + c.err) << c.what;
+    EXPECT_EQ(result.exit_code, c.code) << c.what;
+  }
+}
+
 // -C enters a directory only as far as the kernel lets the user: one it may not search is a
 // usage error before anything is read; one it may search but not read is entered, and its run
 // finds nothing, as a run started there does.

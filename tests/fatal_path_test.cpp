@@ -32,7 +32,7 @@ struct FatalEnd {
 FatalEnd ErrorDuringTheReport(int number) {
   TempDir dir;
   FaultPlatform platform(dir.path());
-  RunContext run(platform);
+  RunContext run(platform, {});
   run.control().OnError();
   try {
     RaiseTheReportedError();
@@ -139,7 +139,7 @@ TEST(FatalPath, PlaceIsWhereTheErrorInTheReportWasRaised) {
 TEST(FatalPath, AnErrorWithoutAPlaceShowsTheZeroAddress) {
   TempDir dir;
   FaultPlatform platform(dir.path());
-  RunContext run(platform);
+  RunContext run(platform, {});
   run.control().OnError();
   run.control().EnterErrorReport({static_cast<int>(ErrorNumber::FileNotFound), nullptr});
   EXPECT_THROW(

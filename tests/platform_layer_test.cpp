@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "files/directory_search.h"
 #include "files/path_resolver.h"
@@ -163,6 +164,52 @@ std::vector<std::string> AllNames(DirectorySearch& search, const std::string& pa
     names.push_back(file.name);
   }
   return names;
+}
+
+// The listing tells directories from regular files and from links to either; a subdirectory is
+// opened relative to the held handle, and a link or a file in its place is refused.
+TEST(PlatformLayer, SubdirectoryIsOpenedRelativeToItsParentAndNeverThroughALink) {
+  TempDir dir;
+  TempDir elsewhere;
+  std::filesystem::create_directory(dir / "SUB");
+  dir.Write("SUB/A.FAX", "a");
+  dir.Write("FILE.FAX", "f");
+  std::filesystem::create_directory_symlink(elsewhere.path(), dir / "LINK");
+  std::filesystem::create_symlink(dir / "FILE.FAX", dir / "FILELINK");
+  PosixPlatform platform;
+  int parent = -1;
+  ASSERT_EQ(platform.OpenDirectory(dir.path(), parent), 0);
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(platform.ListDirectory(parent, entries), 0);
+  std::map<std::string, std::pair<bool, bool>> listed;
+  for (const DirEntry& entry : entries) listed[entry.name] = {entry.regular, entry.directory};
+  EXPECT_EQ(listed, (std::map<std::string, std::pair<bool, bool>>{{"FILE.FAX", {true, false}},
+                                                                  {"FILELINK", {false, false}},
+                                                                  {"LINK", {false, false}},
+                                                                  {"SUB", {false, true}}}));
+  struct Case {
+    std::string name;
+    HostErrorKind refusal;
+  } refused[] = {{"LINK", HostErrorKind::IsALink},
+                 {"FILELINK", HostErrorKind::IsALink},
+                 {"FILE.FAX", HostErrorKind::NotADirectory},
+                 {"GONE", HostErrorKind::Missing}};
+  for (const Case& c : refused) {
+    int handle = -1;
+    int error = platform.OpenSubdirectory(parent, c.name, handle);
+    EXPECT_NE(error, 0) << c.name;
+    EXPECT_EQ(platform.KindOf(error), c.refusal) << c.name;
+  }
+  // Opened by the held handle: the parent renamed away still leads to its own subdirectory.
+  std::filesystem::rename(dir / "SUB", dir / "MOVED");
+  std::filesystem::create_directory(dir / "SUB");
+  std::filesystem::rename(dir / "MOVED", elsewhere / "SUB");
+  int sub = -1;
+  ASSERT_EQ(platform.OpenSubdirectory(parent, "SUB", sub), 0);
+  ASSERT_EQ(platform.ListDirectory(sub, entries), 0);
+  EXPECT_TRUE(entries.empty());
+  platform.Close(sub);
+  platform.Close(parent);
 }
 
 TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {

@@ -47,10 +47,10 @@ TEST(Terminal, ReportIsShownInUtf8WithCrLfLineEnds) {
     setup.terminal_adds_cr = adds_cr;
     TerminalRun run({}, dir.path(), setup);
     EXPECT_EQ(run.Wait(), 0) << adds_cr;
-    EXPECT_EQ(run.shown(), kScreenHead +
-                               Lines({" Checking *.fax", "", " Checking A.FAX",
-                                      " 2-D coded Fax with 2-D-Header, skipped"}) +
-                               kNoMatch)
+    EXPECT_EQ(WithoutTotals(run.shown()), kScreenHead +
+                                              Lines({" Checking *.fax", "", " Checking A.FAX",
+                                                     " 2-D coded Fax with 2-D-Header, skipped"}) +
+                                              kNoMatch)
         << adds_cr;
   }
 }
@@ -150,10 +150,10 @@ TEST(Terminal, DryRunSaysWouldBeAdoptedAndWritesNothing) {
   dir.Write("A.FAX", std::string(1200, 'x'));
   TerminalRun run({"-n"}, dir.path());
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_EQ(run.shown(), kScreenHead +
-                             Lines({" Checking *.fax", "", " Checking A.FAX", "..",
-                                    "2-D coded Fax, would be adopted"}) +
-                             kNoMatch);
+  EXPECT_EQ(WithoutTotals(run.shown()), kScreenHead +
+                                            Lines({" Checking *.fax", "", " Checking A.FAX", "..",
+                                                   "2-D coded Fax, would be adopted"}) +
+                                            kNoMatch);
   EXPECT_EQ(dir.Read("A.FAX"), std::string(1200, 'x'));
 }
 
@@ -225,7 +225,7 @@ TEST_F(TerminalBreak, BreakAsksForAKeyAndPutsTheTerminalBack) {
   run.Type("k");
   EXPECT_EQ(run.Wait(), 0);
   // The key is not echoed: only the line end follows the prompt.
-  EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), kPrompt + "\r\n"));
+  EXPECT_TRUE(BreaksTheReport(WithoutTotals(run.shown()), Report(kScreenHead), kPrompt + "\r\n"));
   termios after = run.Settings();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
@@ -278,7 +278,9 @@ TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
     run.Type("k");
     EXPECT_EQ(run.Wait(), 0) << what;
     // The key that answers the prompt is not echoed.
-    EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), kPrompt + "qqq\r\n\r\n")) << what;
+    EXPECT_TRUE(
+        BreaksTheReport(WithoutTotals(run.shown()), Report(kScreenHead), kPrompt + "qqq\r\n\r\n"))
+        << what;
   }
 }
 
@@ -291,7 +293,7 @@ TEST_F(TerminalBreak, WithInputRedirectedTheRunEndsAtTheBreak) {
   EXPECT_FALSE(run.ended());
   run.Interrupt();
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_TRUE(BreaksTheReport(run.shown(), Report(kScreenHead), ""));
+  EXPECT_TRUE(BreaksTheReport(WithoutTotals(run.shown()), Report(kScreenHead), ""));
 }
 
 TEST_F(TerminalBreak, WithOutputRedirectedTheFileGetsTheBreakAndNoPrompt) {
@@ -308,7 +310,11 @@ TEST_F(TerminalBreak, WithOutputRedirectedTheFileGetsTheBreakAndNoPrompt) {
   run.Interrupt();
   run.child().Release();
   EXPECT_EQ(run.Wait(), 0);
-  EXPECT_EQ(run.shown(), "");
+  // Standard error, the terminal, shows the progress line while the report goes to the file,
+  // and the totals once it is rubbed out.
+  std::string totals;
+  EXPECT_EQ(WithoutTotals(WithoutProgress(run.shown()), &totals), "");
+  EXPECT_NE(totals, "");
   EXPECT_TRUE(BreaksTheReport(out.Read("report.txt"), Report(BannerLines()), ""));
 }
 

@@ -35,10 +35,12 @@ std::int32_t CountZeros(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t>* sample) {
+Classification Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t>* sample) {
   // Each call on the channel goes through the report, so a pending break is taken before it.
   auto channels = [&report]() -> ChannelTable& { return report.FilesOrBreak().channels; };
   channels().OpenChannel(file, kChannel, Access::ReadOnly);
+  Classification outcome;
+  outcome.size = channels().OpenedSize();
   bool marked = false;
   std::int32_t position = 0;
   std::int32_t zeros = 0;
@@ -81,11 +83,20 @@ Verdict Classify(Report& report, const FoundFile& file, std::vector<std::uint8_t
   // Rounded to nearest, a tie to the even one: 49.5 gives 50.
   auto percentage =
       static_cast<std::int16_t>(std::nearbyint(static_cast<double>(zero_product) / position));
-  if (percentage < kThreshold && !marked && !journal) return Verdict::Coded2D;
-  if (marked) return Verdict::Marked;
-  report.Print("", Ending::LineEnd);
-  report.Print(" Not a 2-D coded Fax", Ending::LineEnd);
-  return Verdict::NotCoded2D;
+  if (!marked) {
+    outcome.zeros = zeros;
+    outcome.samples = position;
+    outcome.percentage = percentage;
+  }
+  if (percentage < kThreshold && !marked && !journal) {
+    outcome.verdict = Verdict::Coded2D;
+  } else if (marked) {
+    outcome.verdict = Verdict::Marked;
+  } else {
+    report.Print("", Ending::LineEnd);
+    report.Print(" Not a 2-D coded Fax", Ending::LineEnd);
+  }
+  return outcome;
 }
 
 }  // namespace vestralo

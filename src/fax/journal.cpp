@@ -378,6 +378,7 @@ int Journal::Flush() {
 void Journal::RaiseUnwritten(Report& report, int error, std::string_view cost) {
   Platform& platform = file_.platform();
   // A line cut short by the failure would run into the next one: the run writes no more.
+  broken_ = true;
   report.ExplainFailure("the journal could not be written whole (" + platform.ErrorWords(error) +
                         "); " + std::string(cost));
   RaiseError(*platform.ErrorNumberOf(error, HostCall::Write), file_.path());

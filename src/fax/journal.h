@@ -102,6 +102,8 @@ class Journal {
   /// that no kill can lose it; it reaches the disk with the next entry's line, or with `Flush`.
   /// A failure is raised as for `Record`.
   void RecordAfter(Report& report, const AfterWrites& after);
+  /// Whether a line could not be written: no later adoption may be made.
+  bool broken() const { return broken_; }
   /// Waits until the last "after" line is on the disk. Returns 0 or a host error.
   int Flush();
 
@@ -114,6 +116,7 @@ class Journal {
   JournalEntry entry_;
   std::string line_;        // the line being written, kept for its storage
   bool unflushed_ = false;  // an "after" line is written but maybe not on the disk yet
+  bool broken_ = false;     // a line could not be written whole
 };
 
 /// Why the journal holds no time of its own for a file's present time, where it holds none.

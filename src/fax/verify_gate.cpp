@@ -8,6 +8,9 @@ namespace vestralo {
 
 namespace {
 
+// What a file that is not confirmed prints, the reason after its colon.
+constexpr std::string_view kNotAdopted = "2-D coded Fax, not adopted: ";
+
 std::string_view NotAdoptedText(CodingCheck check) {
   switch (check) {
     case CodingCheck::TiffFile:
@@ -27,8 +30,13 @@ std::string_view NotAdoptedText(CodingCheck check) {
 
 VerifyGate::VerifyGate() { sample_.reserve(header::kSampledRange); }
 
+std::string_view VerifyGate::Reason(CodingCheck check) {
+  return NotAdoptedText(check).substr(kNotAdopted.size());
+}
+
 bool VerifyGate::Confirm(Report& report) {
   CodingCheck check = checker_.Check(sample_);
+  last_check_ = check;
   if (check == CodingCheck::Confirmed) return true;
   report.Print("", Ending::LineEnd);
   report.Print(NotAdoptedText(check), Ending::LineEnd);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "fax/report.h"
@@ -20,10 +21,15 @@ class VerifyGate {
   /// Whether the sampled bytes of a file found 2-D coded confirm it as such. When they do not,
   /// prints why, in place of the adoption's lines.
   bool Confirm(Report& report);
+  /// What the last `Confirm` found.
+  CodingCheck last_check() const { return last_check_; }
+  /// The words that say why a file was not confirmed, as its report line ends.
+  static std::string_view Reason(CodingCheck check);
 
  private:
   std::vector<std::uint8_t> sample_;
   CodingChecker checker_;
+  CodingCheck last_check_ = CodingCheck::Confirmed;
 };
 
 }  // namespace vestralo

@@ -47,6 +47,7 @@ void ChannelTable::OpenChannel(const FoundFile& file, int channel, Access access
   if (int error = platform_.Open(file.directory_handle, file.host_name, access, handle, facts)) {
     RaiseOpenError(platform_, error, host_path, facts);
   }
+  opened_size_ = facts.size;
   if (file.number == 0 || file.number != file_number_) {
     file_number_ = file.number;
     file_device_ = facts.device;

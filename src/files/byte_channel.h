@@ -75,6 +75,8 @@ class ChannelTable {
   /// channel that is not open; `Facts` raises as `ReadByte` for facts that cannot be had.
   const std::string& HostPath(int channel);
   FileFacts Facts(int channel);
+  /// The size of the file that the last open found, as the open found it.
+  std::int64_t OpenedSize() const { return opened_size_; }
   /// Whether the most recent transfer on the channel was a read that moved no byte.
   bool AtEnd(int channel) { return Find(channel).at_end; }
   /// Closes every open channel; a failed close raises its error, the channel is released all
@@ -137,6 +139,7 @@ class ChannelTable {
   std::uint64_t file_number_ = 0;
   std::uint64_t file_device_ = 0;
   std::uint64_t file_inode_ = 0;
+  std::int64_t opened_size_ = 0;
 };
 
 }  // namespace vestralo

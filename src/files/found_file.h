@@ -31,6 +31,23 @@ struct SearchListing {
   std::string directory;  // in the "\dir\dir" form
   std::string host_directory;
   int handle = -1;
+  /// Below the start of a recursive search, the host names of the directories from the start
+  /// down to this one, each followed by "\"; empty in the start directory.
+  std::string relative;
+  /// In a recursive search, the held directory that this one was entered from and the entry
+  /// that it is there; -1 for the start directory.
+  int parent = -1;
+  std::string name;
+  /// The pattern that the names were found with, the last component of the one typed.
+  std::string pattern;
+  /// In a recursive search, the first of the directories that the walk enters after this one,
+  /// as far as it can tell without entering them: each the entry `name` of the held directory
+  /// `directory`, in the order of the walk.
+  struct Ahead {
+    int directory = -1;
+    std::string name;
+  };
+  std::vector<Ahead> ahead;
   std::vector<std::string> names;       // 8.3 names, upper-cased
   std::vector<std::string> host_names;  // host_names[i] is the entry that names[i] stands for
 };

@@ -75,7 +75,7 @@ const Listing& PathResolver::Relist(const std::string& host_directory, int handl
   Listing& listing = listings_[host_directory];
   directory_known_ = false;  // a directory found before may now be another entry
   listing.error = platform_.ListDirectory(handle, listing.entries);
-  Order(listing);
+  OrderListing(listing);
   return listing;
 }
 
@@ -86,7 +86,7 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
     directory_known_ = false;
     listing.error = error;
     listing.entries.clear();
-    Order(listing);
+    OrderListing(listing);
     return listing;
   }
   const Listing& listing = Relist(host_directory, handle);
@@ -94,7 +94,7 @@ const Listing& PathResolver::Relist(const std::string& host_directory) {
   return listing;
 }
 
-void PathResolver::Order(Listing& listing) {
+void OrderListing(Listing& listing) {
   std::sort(listing.entries.begin(), listing.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   listing.upper.clear();

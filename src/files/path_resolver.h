@@ -19,6 +19,9 @@ struct Listing {
   std::vector<std::size_t> order;  // entry indexes by (upper-cased name, host name)
 };
 
+/// Sorts the listing's entries and makes its upper-cased names and their order.
+void OrderListing(Listing& listing);
+
 /// Maps qualified names to host paths: the drive is its root directory, and each component is the
 /// entry of its directory whose name equals it byte for byte, else the first entry in byte order
 /// whose upper-cased name equals it, else the component as it stands (so a missing file stays
@@ -39,8 +42,6 @@ class PathResolver {
 
  private:
   const Listing& ListingOf(const std::string& host_directory);
-  /// Sorts the listing's entries and makes its upper-cased names and their order.
-  static void Order(Listing& listing);
   /// Appends to the host path each component of `components`, found as above.
   void AppendResolved(std::string_view components, std::string& path);
 

@@ -34,10 +34,12 @@ enum class RecordLockMode { Read, Write };
 enum class JournalUse { Append, Undo };
 
 /// One entry of a host directory, under the name that the search matches (on Windows its 8.3
-/// name). `regular` is true only for a regular file that is not a symbolic link.
+/// name). `regular` is true only for a regular file, `directory` only for a directory, neither
+/// of them a symbolic link or a reparse point.
 struct DirEntry {
   std::string name;
   bool regular = false;
+  bool directory = false;
   /// The entry's own name where it is listed under another (its long name, on Windows), which
   /// can change: what opens it and what messages and the journal name it by.
   std::string own_name = {};

@@ -12,6 +12,10 @@
   /* Whether standard output (input) is a terminal; one that is not counts as redirected. */    \
   CALL(bool, StdoutIsTerminal, (), ())                                                          \
   CALL(bool, StdinIsTerminal, (), ())                                                           \
+  /* Whether standard error is a terminal, and whether it is the same terminal or file as    */ \
+  /* standard output, so that what goes to one shows among what goes to the other.          */ \
+  CALL(bool, StderrIsTerminal, (), ())                                                          \
+  CALL(bool, StderrIsStdout, (), ())                                                            \
   /* Writes the bytes to standard output. Returns 0, or the host error when not all of them  */ \
   /* could be written: a full disk or a closed pipe loses output without stopping the run.   */ \
   CALL(int, WriteStdout, (std::string_view bytes), (bytes))                                     \
@@ -62,6 +66,13 @@
   /* Looks the entry of the open directory up, a link not followed. Returns 0 when it names  */ \
   /* something, else the host error that the look-up failed with.                            */ \
   CALL(int, LookUp, (int directory, const std::string& name), (directory, name))                \
+  /* Opens the directory that is the entry `name` (its own name, `DirEntry::own_name` where  */ \
+  /* the listing gives one) of the open directory, for listing and for opening its entries,  */ \
+  /* never following a symbolic link or a reparse point in the entry: a link is `IsALink`,   */ \
+  /* anything but a directory `NotADirectory`. Held as `OpenDirectory` holds its handle.     */ \
+  /* Returns 0 and the handle, which `Close` releases, or a host error.                      */ \
+  CALL(int, OpenSubdirectory, (int directory, const std::string& name, int& handle),            \
+       (directory, name, handle))                                                               \
                                                                                                 \
   /* ----- Files ----- */                                                                       \
   /* How many more handles the process may open before the host refuses one. */                 \

@@ -116,6 +116,15 @@ bool PosixPlatform::StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 bool PosixPlatform::StdinIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 
+bool PosixPlatform::StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+bool PosixPlatform::StderrIsStdout() {
+  struct stat out = {};
+  struct stat err = {};
+  return fstat(STDOUT_FILENO, &out) == 0 && fstat(STDERR_FILENO, &err) == 0 &&
+         out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+}
+
 int PosixPlatform::WriteStdout(std::string_view bytes) {
   // A line end is CR LF on the screen as in a file. A terminal that adds the CR itself would get
   // CR CR LF, so it is sent the LF alone. On a terminal the console sends a CR only as part of a
@@ -301,12 +310,15 @@ int PosixPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) 
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     bool regular = entry->d_type == DT_REG;
+    bool directory = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN) {
       struct stat info = {};
-      regular =
-          fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
+      if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        regular = S_ISREG(info.st_mode);
+        directory = S_ISDIR(info.st_mode);
+      }
     }
-    entries.push_back({std::string(name), regular});
+    entries.push_back({std::string(name), regular, directory, {}});
   }
 }
 
@@ -318,6 +330,27 @@ bool PosixPlatform::IsDirectory(const std::string& host_path) {
 int PosixPlatform::LookUp(int directory, const std::string& name) {
   struct stat info = {};
   return fstatat(AtDirectory(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int PosixPlatform::OpenSubdirectory(int directory, const std::string& name, int& handle) {
+  int fd;
+  while ((fd = openat(AtDirectory(directory), name.c_str(),
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) < 0 &&
+         errno == EINTR) {
+  }
+  if (fd < 0) {
+    int error = errno;
+    // With O_DIRECTORY, a link is refused as no directory: it is said to be the link it is.
+    struct stat info = {};
+    if (error == ENOTDIR &&
+        fstatat(AtDirectory(directory), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(info.st_mode)) {
+      return ELOOP;
+    }
+    return error;
+  }
+  handle = fd;
+  return 0;
 }
 
 int PosixPlatform::OpenFile(int directory, const std::string& name, bool write, Sharing,

@@ -277,6 +277,21 @@ bool WindowsPlatform::StdoutIsTerminal() { return IsConsole(GetStdHandle(STD_OUT
 
 bool WindowsPlatform::StdinIsTerminal() { return IsConsole(GetStdHandle(STD_INPUT_HANDLE)); }
 
+bool WindowsPlatform::StderrIsTerminal() { return IsConsole(GetStdHandle(STD_ERROR_HANDLE)); }
+
+bool WindowsPlatform::StderrIsStdout() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  // A process has one console at most.
+  if (IsConsole(out) || IsConsole(err)) return IsConsole(out) && IsConsole(err);
+  BY_HANDLE_FILE_INFORMATION out_info = {};
+  BY_HANDLE_FILE_INFORMATION err_info = {};
+  return GetFileInformationByHandle(out, &out_info) && GetFileInformationByHandle(err, &err_info) &&
+         out_info.dwVolumeSerialNumber == err_info.dwVolumeSerialNumber &&
+         out_info.nFileIndexHigh == err_info.nFileIndexHigh &&
+         out_info.nFileIndexLow == err_info.nFileIndexLow;
+}
+
 int WindowsPlatform::WriteStdout(std::string_view bytes) {
   // The console layer gives a screen the glyphs in UTF-8 and a stream the report's bytes.
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -539,8 +554,10 @@ int WindowsPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries
         constexpr DWORD kNeverFound = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                                       FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_HIDDEN |
                                       FILE_ATTRIBUTE_SYSTEM;
-        // The entry's own name opens it and names it in messages and the journal.
-        entries.push_back({Utf8Of(dos_name), (info->FileAttributes & kNeverFound) == 0,
+        bool directory = (info->FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+                         (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+        // The entry's own name opens it, enters it and names it in messages and the journal.
+        entries.push_back({Utf8Of(dos_name), (info->FileAttributes & kNeverFound) == 0, directory,
                            dos_name == long_name ? std::string() : Utf8Of(long_name)});
       }
       if (info->NextEntryOffset == 0) break;
@@ -561,6 +578,24 @@ int WindowsPlatform::LookUp(int directory, const std::string& name) {
                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, found);
   if (error == 0) CloseHandle(found);
   return error;
+}
+
+int WindowsPlatform::OpenSubdirectory(int directory, const std::string& name, int& handle) {
+  NativeHandle opened = nullptr;
+  // Held as `OpenDirectory` holds its handle, without delete sharing.
+  if (int error = OpenEntry(directory, name, FILE_LIST_DIRECTORY | FILE_TRAVERSE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_DIRECTORY_FILE, opened)) {
+    return error;
+  }
+  OwnedHandle held(opened);
+  FILE_BASIC_INFO info = {};
+  if (!GetFileInformationByHandleEx(held.get(), FileBasicInfo, &info, sizeof info)) {
+    return LastError();
+  }
+  // The reparse point itself was opened, not what it points to: it is never entered.
+  if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
+  handle = StoreHandle(held.release());
+  return 0;
 }
 
 int WindowsPlatform::OpenEntry(int directory, const std::string& name, std::uint32_t access,

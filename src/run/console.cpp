@@ -19,9 +19,10 @@ constexpr std::size_t kClockBytes = 64;
 
 }  // namespace
 
-Console::Console(Platform& platform)
+Console::Console(Platform& platform, bool records)
     : platform_(platform),
-      kind_(platform.StdoutIsTerminal() ? OutputKind::Screen : OutputKind::Stream) {
+      kind_(platform.StdoutIsTerminal() ? OutputKind::Screen : OutputKind::Stream),
+      records_(records) {
   if (kind_ == OutputKind::Screen) high_glyphs_ = platform.HighScreenGlyphs();
 }
 
@@ -51,7 +52,14 @@ void Console::Flush() {
   held_.clear();
 }
 
+void Console::WriteRecord(std::string_view bytes) {
+  bool was_empty = held_.empty();
+  held_ += bytes;
+  FlushWhenHeldLong(was_empty);
+}
+
 void Console::Put(std::string_view bytes) {
+  if (records_) return;
   bool was_empty = held_.empty();
   if (kind_ == OutputKind::Stream) {
     // A line break inside an item still ends its line the way the report's lines end.
@@ -81,6 +89,7 @@ void Console::Put(std::string_view bytes) {
 }
 
 void Console::PutLineEnd() {
+  if (records_) return;
   bool was_empty = held_.empty();
   held_ += "\r\n";
   column_ = 0;

@@ -18,7 +18,9 @@ class Console {
  public:
   static constexpr int kWidth = 80;
 
-  explicit Console(Platform& platform);
+  /// With `records`, standard output carries the records written with `WriteRecord` in place
+  /// of the report: every item of the report, and every direct write, is dropped.
+  explicit Console(Platform& platform, bool records = false);
   ~Console();
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -33,8 +35,13 @@ class Console {
   void WriteDirect(std::string_view bytes);
   /// A line end written the same way.
   void DirectLineEnd();
+  /// Writes the bytes as they stand, held like the report's items, where the console carries
+  /// records.
+  void WriteRecord(std::string_view bytes);
   /// Hands all held output to standard output.
   void Flush();
+  /// Whether standard output carries records in place of the report.
+  bool carries_records() const { return records_; }
   /// The host error of the first write to standard output that lost output, 0 while none did.
   int lost_error() const { return lost_error_; }
 
@@ -47,6 +54,7 @@ class Console {
 
   Platform& platform_;
   OutputKind kind_;
+  bool records_;
   std::vector<std::string> high_glyphs_;  // the screen's own for 80h to FFh, when it has its own
   int column_ = 0;                        // characters since the last line end
   int screen_column_ = 0;  // where the cursor stands on its row, for the wrap past column 80

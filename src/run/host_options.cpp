@@ -59,6 +59,23 @@ constexpr HostOption kHostOptions[] = {
      &kFile,
      "put back what the journal FILE records, and exit",
      [](HostOptions& options, std::string_view file) { options.undo = file; }},
+    // Over an archive: the whole tree, past errors, and an account of the run.
+    {{"-r", "--recursive"},
+     nullptr,
+     "check the directories below the start directory too",
+     [](HostOptions& options, std::string_view) { options.run.recursive = true; }},
+    {{"-k", "--keep-going"},
+     nullptr,
+     "go on past an error that a file or a directory meets",
+     [](HostOptions& options, std::string_view) { options.run.keep_going = true; }},
+    {{"--json"},
+     nullptr,
+     "JSON Lines, an object per file, in place of the report",
+     [](HostOptions& options, std::string_view) { options.run.json = true; }},
+    {{"--summary"},
+     nullptr,
+     "write the totals on standard error, terminal or not",
+     [](HostOptions& options, std::string_view) { options.run.summary = true; }},
 };
 
 constexpr std::string_view kEndOfOptions = "--";
@@ -175,7 +192,8 @@ std::string HostUsage() {
   usage +=
       "\n"
       "The directories of a pattern are 8.3 names; -C DIR enters any directory first.\n"
-      "Over an archive, first vestralo -n --verify, then vestralo --verify --journal FILE;\n"
+      "Over an archive, first vestralo -r -n --verify, then\n"
+      "vestralo -r --verify --journal FILE;\n"
       "vestralo --undo FILE puts every adopted file back as it was.\n"
       "Full documentation: " VESTRALO_DOCUMENTATION "\n";
   return usage;

@@ -7,16 +7,19 @@
 #include "files/file_services.h"
 #include "platform/platform.h"
 #include "run/console.h"
+#include "run/run_account.h"
 #include "run/run_control.h"
+#include "run/run_options.h"
 
 namespace vestralo {
 
 class RunContext final : public Report {
  public:
-  explicit RunContext(Platform& host)
+  RunContext(Platform& host, const RunOptions& options)
       : files_(host, header::kSampledRange),
-        console_(host),
-        control_(host, console_, files_.channels) {}
+        console_(host, options.json),
+        account_(host, console_, options),
+        control_(host, console_, files_.channels, account_) {}
 
   void Print(std::string_view text, Ending ending) override {
     control_.EndOnBreak();
@@ -35,6 +38,7 @@ class RunContext final : public Report {
   void ExplainFailure(std::string words) override { control_.ExplainFailure(std::move(words)); }
 
   RunControl& control() { return control_; }
+  RunAccount& account() { return account_; }
 
  private:
   void HoldBreaks() override { control_.HoldBreaks(); }
@@ -42,6 +46,7 @@ class RunContext final : public Report {
 
   FileServices files_;
   Console console_;
+  RunAccount account_;
   RunControl control_;
 };
 

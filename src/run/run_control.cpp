@@ -36,6 +36,12 @@ void RunControl::EndSteps(int code) {
   exit_code_ = code & 0xFF;
 }
 
+void RunControl::KeepGoingPast(const RunError& error) {
+  if (first_kept_ == 0) first_kept_ = error.number;
+  Tell(error.path, std::string(ErrorMessage(error.number)) + " (error " +
+                       std::to_string(error.number) + "); the run goes on");
+}
+
 int RunControl::Finish() {
   ending_ = true;
   while (!channels_.empty()) {
@@ -56,7 +62,10 @@ int RunControl::Finish() {
     if (!failure_words_.empty()) words += ": " + failure_words_;
     Tell(failure_->path, words);
   }
-  if (error_number_ != 0 && platform_.StdinIsTerminal() && platform_.StdoutIsTerminal()) {
+  // An error that the run went on past is its outcome, unless an internal failure ended it.
+  if (first_kept_ != 0 && exit_code_ != 255) exit_code_ = first_kept_;
+  if (error_number_ != 0 && !console_.carries_records() && platform_.StdinIsTerminal() &&
+      platform_.StdoutIsTerminal()) {
     console_.DirectLineEnd();
     console_.WriteDirect("Hit any key to return to system");
     console_.Flush();
@@ -66,6 +75,9 @@ int RunControl::Finish() {
     platform_.DiscardTypeAhead();
     console_.DirectLineEnd();
   }
+  // After the prompt, so that the totals stand on a line of their own on a terminal.
+  account_.WriteTotals();
+  account_.EraseProgress();
   console_.Flush();
   if (int lost = console_.lost_error()) {
     Tell({}, "the report could not be written to standard output: " + platform_.ErrorWords(lost));
@@ -74,7 +86,8 @@ int RunControl::Finish() {
 }
 
 void RunControl::Tell(std::string_view path, std::string_view words) {
-  // The report comes first where both go to one terminal.
+  // The report comes first where both go to one terminal, and the line stands alone.
+  account_.EraseProgress();
   console_.Flush();
   platform_.WriteStderr(UserMessage(path, words));
 }

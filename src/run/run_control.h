@@ -11,6 +11,7 @@
 #include "files/byte_channel.h"
 #include "platform/platform.h"
 #include "run/console.h"
+#include "run/run_account.h"
 
 namespace vestralo {
 
@@ -19,8 +20,8 @@ struct RunEnded {};
 
 class RunControl {
  public:
-  RunControl(Platform& platform, Console& console, ChannelTable& channels)
-      : platform_(platform), console_(console), channels_(channels) {}
+  RunControl(Platform& platform, Console& console, ChannelTable& channels, RunAccount& account)
+      : platform_(platform), console_(console), channels_(channels), account_(account) {}
 
   /// Registers the run's error report; the current error number becomes 0.
   void OnError();
@@ -43,10 +44,15 @@ class RunControl {
   /// request is taken first, as before every step.
   void EndSteps(int code);
 
+  /// With --keep-going, an error that a file or a directory met and that the run goes on past:
+  /// it is said on standard error, and the first such error's number becomes the run's exit
+  /// code, however the run ends.
+  void KeepGoingPast(const RunError& error);
+
   /// The end of the run, whichever way it was reached: closes every channel, says the error
-  /// that ended the run on standard error, asks for a key after a break or a fatal error on a
-  /// terminal, writes out the console and says on standard error when the report was lost.
-  /// Returns the exit code.
+  /// that ended the run on standard error, writes the totals of the files found, asks for a key
+  /// after a break or a fatal error on a terminal, writes out the console and says on standard
+  /// error when the report was lost. Returns the exit code.
   int Finish();
 
   /// Writes the words on standard error, with the host path concerned where there is one, once
@@ -65,7 +71,9 @@ class RunControl {
   Platform& platform_;
   Console& console_;
   ChannelTable& channels_;
+  RunAccount& account_;
   int error_number_ = 0;
+  int first_kept_ = 0;  // the number of the first error that the run went on past
   bool handler_registered_ = false;
   bool in_handler_ = false;
   bool ending_ = false;

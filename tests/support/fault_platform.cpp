@@ -89,6 +89,16 @@ int FaultPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   return error;
 }
 
+int FaultPlatform::OpenSubdirectory(int directory, const std::string& name, int& handle) {
+  std::string path = PathIn(directory, name);
+  int error = FaultLayer::OpenSubdirectory(directory, name, handle);
+  if (error == 0) {
+    std::lock_guard lock(mutex());
+    directories_[handle] = path;
+  }
+  return error;
+}
+
 int FaultPlatform::OpenFile(int directory, const std::string& name, bool write, Sharing sharing,
                             int& handle, FileFacts& facts) {
   Log((write ? "open-write " : "open-read ") + PathIn(directory, name));

@@ -117,6 +117,8 @@ class FaultPlatform : public FaultLayer {
 
   bool StdoutIsTerminal() override { return false; }
   bool StdinIsTerminal() override { return false; }
+  bool StderrIsTerminal() override { return false; }
+  bool StderrIsStdout() override { return false; }
   int WriteStdout(std::string_view bytes) override {
     out += bytes;
     return 0;
@@ -132,6 +134,7 @@ class FaultPlatform : public FaultLayer {
   int OpenDirectory(const std::string& host_path, int& handle) override;
   int OpenFile(int directory, const std::string& name, bool write, Sharing sharing, int& handle,
                FileFacts& facts) override;
+  int OpenSubdirectory(int directory, const std::string& name, int& handle) override;
   int ReadAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,
              std::size_t& moved) override;
   int ReadCachedAt(int handle, std::span<std::uint8_t> buffer, std::int64_t offset,

@@ -2,6 +2,7 @@
 // lines that many tests share.
 #pragma once
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,37 @@ inline std::string AdoptedBlock(const std::string& name) {
 /// The block of a short file that a dry run would adopt.
 inline std::string WouldAdoptBlock(const std::string& name) {
   return FileBlock(name, {"", "2-D coded Fax, would be adopted"});
+}
+
+/// The pattern of the totals line on standard error, with its line end as a terminal shows it
+/// or as a pipe gets it; the time it took varies from run to run.
+inline const std::regex& TotalsPattern() {
+  static const std::regex pattern(
+      "vestralo: [0-9]+ checked, [0-9]+ (adopted|would adopt), [0-9]+ already marked, [0-9]+ not "
+      "2-D coded, [0-9]+ left alone by --verify, [0-9]+ skipped by age, [0-9]+ errors?, "
+      "[0-9]+\\.[0-9][0-9] s\r?\n");
+  return pattern;
+}
+
+/// The text without its totals line, which is given in `totals` when asked for (empty when
+/// there is none).
+inline std::string WithoutTotals(const std::string& text, std::string* totals = nullptr) {
+  std::smatch match;
+  if (!std::regex_search(text, match, TotalsPattern())) {
+    if (totals != nullptr) totals->clear();
+    return text;
+  }
+  if (totals != nullptr) *totals = match.str();
+  return match.prefix().str() + match.suffix().str();
+}
+
+/// What a terminal's standard error shows without the progress line: each drawing begins with
+/// a CR and the line's text, blanks after it rub out what is left of a longer one, and the
+/// erasure is a CR, blanks and a CR.
+inline std::string WithoutProgress(const std::string& text) {
+  static const std::regex drawing(
+      "\r(vestralo: [0-9]+ files?, [0-9]+ director(y|ies), [0-9]+ files/s *| +\r)");
+  return std::regex_replace(text, drawing, "");
 }
 
 }  // namespace vestralo::test

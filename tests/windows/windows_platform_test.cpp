@@ -274,6 +274,32 @@ TEST_F(WindowsPlatformTest, TheEnteredDirectoryIsHeldWhateverIsRenamedAboveIt) {
   EXPECT_EQ(platform_.StillNames(entered + "/HELD.FAX", facts), !renamed);
 }
 
+// A subdirectory is opened relative to the held directory by its own long name, which the
+// listing gives beside its short name, and held as the listed directory is; a file is refused.
+TEST_F(WindowsPlatformTest, ASubdirectoryIsEnteredByItsOwnNameAndHeld) {
+  std::wstring inner = directory_ + L"\\Long directory name";
+  ASSERT_TRUE(CreateDirectoryW(inner.c_str(), nullptr));
+  Write(L"Long directory name\\A.FAX", "a");
+  Write(L"B.FAX", "b");
+  std::vector<DirEntry> entries;
+  ASSERT_EQ(platform_.ListDirectory(directory_handle_, entries), 0);
+  auto listed = std::find_if(entries.begin(), entries.end(),
+                             [](const DirEntry& entry) { return entry.directory; });
+  ASSERT_NE(listed, entries.end());
+  EXPECT_FALSE(listed->regular);
+  std::string own = listed->host_name();
+  EXPECT_EQ(own, "Long directory name");
+  int held = -1;
+  ASSERT_EQ(platform_.OpenSubdirectory(directory_handle_, own, held), 0);
+  ASSERT_EQ(platform_.ListDirectory(held, entries), 0);
+  ASSERT_EQ(entries.size(), 1U);
+  EXPECT_EQ(entries[0].name, "A.FAX");
+  EXPECT_FALSE(MoveFileW(inner.c_str(), (directory_ + L"\\OUT").c_str()));
+  platform_.Close(held);
+  int file = -1;
+  EXPECT_NE(platform_.OpenSubdirectory(directory_handle_, "B.FAX", file), 0);
+}
+
 TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
   Write(L"ONE.FAX", "1");
   Write(L"TWO.FAX", "22");

@@ -447,7 +447,11 @@ class Console(WineRun):
         self.assertTrue(run.running_after(2), "the prompt did not wait for a key")
         run.type(b"k")
         self.assertEqual(run.wait(), 0)
-        self.assertTrue(run.shown.endswith(b"*Break*" + PROMPT + b"\r\n"), run.shown[-200:])
+        # The totals follow the prompt, on rows of the console's width.
+        _, broken, totals = run.shown.rpartition(b"*Break*" + PROMPT + b"\r\n")
+        self.assertTrue(broken, run.shown[-200:])
+        self.assertRegex(totals.replace(b"\r\n", b""),
+                         rb"^vestralo: \d+ checked, 0 adopted, .* 0 errors, \d+\.\d\d s$")
         self.assertEqual(self.snapshot(), files)
 
 
@@ -725,6 +729,57 @@ class Journal(WineRun):
                           b"obeyed\n", undo.err)
         self.assertEqual(undo.code, 1)
         self.assertEqual(self.snapshot(), before)
+
+
+class Recursive(WineRun):
+    """A walk over a tree of the prefix's own drive C: (the temporary directory on Windows)
+    prints, directory by directory, what runs started in each directory print."""
+
+    def setUp(self):
+        super().setUp()
+        if NATIVE:
+            self.root, self.windows_root = self.dir, str(self.dir)
+        else:
+            drive_c = Path(os.environ["WINEPREFIX"]) / "drive_c"
+            self.root = Path(tempfile.mkdtemp(prefix="vw", dir=drive_c))
+            self.addCleanup(shutil.rmtree, self.root)
+            self.windows_root = "C:\\" + self.root.name
+
+    def test_the_walk_equals_the_runs_started_in_each_directory(self):
+        files = {"A.FAX": TO_ADOPT, "2026/JAN/B.FAX": TO_ADOPT, "2026/JAN/M.FAX": MARKED,
+                 "Faxes of J\u00e4nner/C.FAX": TO_ADOPT,
+                 "Long directory name/Long file name.fax": TO_ADOPT}
+        for name, data in files.items():
+            (self.root / name).parent.mkdir(parents=True, exist_ok=True)
+            (self.root / name).write_bytes(data)
+        (self.root / "2026" / "FEB").mkdir()
+        # Depth first, each directory before those in it, in byte order of the UTF-8 names.
+        order = [Path()]
+        order += sorted((path.relative_to(self.root) for path in self.root.rglob("*")
+                         if path.is_dir()), key=lambda path: [part.encode() for part in path.parts])
+        expected = BANNER
+        for relative in order:
+            here = run_exe(["-n", "-C", self.windows_root + "".join("\\" + part for part in
+                                                                    relative.parts)], self.dir)
+            self.assertEqual(here.code, 0, relative)
+            summary, blocks = here.out[len(BANNER):].split(b"\r\n", 1)
+            blocks = blocks[:-len(lines(b"", b"have fun"))]
+            if not relative.parts:
+                expected += summary + b"\r\n" + blocks
+            elif blocks:
+                path = b"".join(part.encode() + b"\\" for part in relative.parts)
+                expected += lines(b"", summary.replace(b"*.fax", path + b"*.fax")) + blocks
+        expected += lines(b"", b"have fun")
+        before = {name: (self.root / name).read_bytes() for name in files}
+        walk = run_exe(["-n", "-r", "-C", self.windows_root], self.dir)
+        self.assertEqual((walk.out, walk.err, walk.code), (expected, b"", 0))
+        self.assertIn(b" Checking Long directory name\\*.fax\r\n", walk.out)
+        self.assertEqual({name: (self.root / name).read_bytes() for name in files}, before)
+        adopt = run_exe(["-r", "-k", "-C", self.windows_root], self.dir)
+        self.assertEqual((adopt.err, adopt.code), (b"", 0))
+        self.assertEqual({name: (self.root / name).read_bytes() for name in files},
+                         {name: data if data == MARKED else adopted(data)
+                          for name, data in files.items()})
 
 
 def run_under_wine():
