@@ -48,7 +48,8 @@ struct Refusal {
 std::string Words(Platform& platform, const Refusal& refusal, const std::string& path,
                   JournalUse use) {
   std::string who = use == JournalUse::Undo ? "this undo" : "vestralo";
-  // An undo refused for whose the journal is touches nothing; a run's journal refused so stays.
+  // The run's message adds to every problem that no file was touched; an undo's says it where
+  // the trust rule refuses the journal.
   std::string trust_end = use == JournalUse::Undo ? "; nothing was touched" : "";
   switch (refusal.problem) {
     case Problem::None:
