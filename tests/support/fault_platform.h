@@ -96,8 +96,9 @@ class FaultLayer : public Platform {
   std::map<Call, int> counts_;
 };
 
-/// The run's stand-in: the host's platform (the one the tests were built for, by default) under the
-/// fault layer, working in a test's directory, with the console captured and the file calls logged.
+/// The run's stand-in: the host's platform (the one the tests were built for, by default) under
+/// the fault layer, working in a test's directory, with the console captured and the file calls
+/// logged.
 class FaultPlatform : public FaultLayer {
  public:
   /// `working_directory` stands for the host's, so a run can work in a test's directory.

@@ -20,7 +20,7 @@ namespace vestralo::test {
 namespace {
 
 // What starts a program of the tests' host on this one: nothing on Linux, Wine for the exe.
-constexpr std::string_view kEmulator = VESTRALO_EMULATOR;
+constexpr const char* kEmulator = VESTRALO_EMULATOR;
 
 std::vector<char*> Pointers(std::vector<std::string>& words) {
   std::vector<char*> pointers;
@@ -85,7 +85,7 @@ InheritedVariable::~InheritedVariable() {
 
 Child::Child(const Launch& launch) : traced_(launch.options.traced) {
   std::vector<std::string> argv_words = launch.options.command_prefix;
-  if (!kEmulator.empty()) argv_words.push_back(std::string(kEmulator));
+  if (*kEmulator != '\0') argv_words.emplace_back(kEmulator);
   argv_words.push_back(launch.options.program.empty() ? VESTRALO_BINARY : launch.options.program);
   argv_words.insert(argv_words.end(), launch.words.begin(), launch.words.end());
   std::vector<char*> argv = Pointers(argv_words);
