@@ -263,7 +263,8 @@ TEST_F(PlatformContract, OpenRefusesWhatMayNotBeOpened) {
 // Whether a write could be had is answered without a handle kept or a byte written: where the
 // host says no, a writing open is refused for the same kind of reason, and where a writing
 // open succeeds, the host says yes. (Where the host lets the user write a file marked
-// read-only, as it lets root, the mark is the shared open's to refuse.)
+// read-only, as it lets root, the mark is the shared open's to refuse.) A name that is no
+// regular file is the open's to judge.
 TEST_F(PlatformContract, CouldWriteAnswersAsAReadWriteOpenWould) {
   dir_.Write("FREE.FAX", "bytes");
   dir_.Write("LOCKED.FAX", "bytes");
@@ -284,6 +285,9 @@ TEST_F(PlatformContract, CouldWriteAnswersAsAReadWriteOpenWould) {
   }
   EXPECT_EQ(platform_.CouldWrite(directory_, "FREE.FAX"), 0);
   EXPECT_EQ(dir_.Read("FREE.FAX"), "bytes");
+  std::filesystem::create_directory(dir_ / "SUB.FAX");
+  EXPECT_EQ(platform_.CouldWrite(directory_, "SUB.FAX"), 0);
+  EXPECT_EQ(platform_.CouldWrite(directory_, "NONE.FAX"), 0);
 }
 
 // The two lock primitives: where the open sets the sharing they have nothing to take, else a
