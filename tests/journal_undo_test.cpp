@@ -689,7 +689,7 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
 
     FaultPlatform platform("/");
     platform.faults = {c.fault};
-    EXPECT_EQ(RunUndo(platform, at / "j", false), 1) << c.what;
+    EXPECT_EQ(RunUndo(platform, at / "j", {}), 1) << c.what;
     bool done = c.outcome.starts_with("restored");
     EXPECT_EQ(platform.out,
               Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(done ? 1 : 0, 0, done ? 0 : 1))
@@ -701,7 +701,7 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
 
     // The journal holds the time of the first undo's writes: the second one finishes exactly.
     FaultPlatform again("/");
-    EXPECT_EQ(RunUndo(again, at / "j", false), 0) << c.what;
+    EXPECT_EQ(RunUndo(again, at / "j", {}), 0) << c.what;
     EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
   }
@@ -716,14 +716,14 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   platform.before = [](Call call, const std::string&) {
     if (call == Call::OpenFile) throw std::bad_alloc();
   };
-  EXPECT_EQ(RunUndo(platform, at / "j", false), 14);
+  EXPECT_EQ(RunUndo(platform, at / "j", {}), 14);
   EXPECT_EQ(platform.err,
             Said(at / "j",
                  "no memory left; the undo stopped, no file was put back; run it again to finish"));
   EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
   // The journal is let go with the undo.
   FaultPlatform after("/");
-  EXPECT_EQ(RunUndo(after, at / "j", false), 0);
+  EXPECT_EQ(RunUndo(after, at / "j", {}), 0);
 }
 
 }  // namespace
