@@ -192,7 +192,7 @@ TEST(JournalFailures, ALineCutByTheFileSizeLimitIsSaidAtOnce) {
     WriteWithTime(dir / name, held.bytes, held.mtime.tv_sec, held.mtime.tv_nsec);
   }
 
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.file_size_limit = b_line + 20;
   ProgramProcess process({"--journal", at / "j"}, dir.path(), setup);
   ProgramResult run = process.Wait();

@@ -23,6 +23,7 @@
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/journal_files.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
@@ -94,7 +95,7 @@ using Moment = std::function<bool(pid_t, const SystemCall&)>;
 // there with SIGKILL.
 testing::AssertionResult KilledAt(const std::vector<std::string>& words,
                                   const std::string& directory, const Moment& moment) {
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process(words, directory, setup);
   pid_t pid = process.child().pid();
@@ -501,7 +502,7 @@ TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process({"--undo", at / "j"}, "/", setup);
   ASSERT_TRUE(process.child().HoldAt(
@@ -685,7 +686,7 @@ TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  ProgramSetup setup;
+  LaunchOptions setup;
   setup.stdout_path = "/dev/full";
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/", setup);
   EXPECT_EQ(undo.err,
