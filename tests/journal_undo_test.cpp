@@ -14,12 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <new>
 
 #include "fax/journal_line.h"
 #include "run/exit_status.h"
-#include "run/run_driver.h"
-#include "run/run_options.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
@@ -34,10 +31,6 @@ namespace {
 std::string Summary(int restored, int already, int left) {
   return Lines({std::to_string(restored) + " restored, " + std::to_string(already) +
                 " already undone, " + std::to_string(left) + " left alone"});
-}
-
-std::string Said(const std::string& path, const std::string& words) {
-  return "vestralo: " + path + ": " + words + "\n";
 }
 
 // A journal of the user's own, mode 0600, holding the header and the lines.
@@ -186,34 +179,6 @@ TEST(UndoJournal, WhatIsNoJournalIsNotUndone) {
     EXPECT_EQ(undo.exit_code, kExitJournalUnusable) << what;
     EXPECT_EQ(ReadAll(at / "j"), bytes) << what;
   }
-}
-
-// The first line is read by the one open of the run and the undo: where that read fails, the
-// run cannot use the journal and the undo cannot read it, and neither touches a file.
-TEST(JournalSeam, AFirstLineThatCannotBeReadStopsTheRunAndTheUndo) {
-  TempDir dir;
-  TempDir at;
-  dir.Write("A.FAX", std::string(40, 'x'));
-  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  std::string journal = ReadAll(at / "j");
-
-  FaultPlatform run_platform(dir.path());
-  run_platform.faults = {{Call::ReadAt, 1, EIO}};
-  RunOptions options;
-  options.journal = at / "j";
-  EXPECT_EQ(vestralo::RunProgram(run_platform, "", options), kExitJournalUnusable);
-  EXPECT_EQ(run_platform.err,
-            Said(at / "j", "the journal cannot be used: Input/output error; no file was touched"));
-
-  FaultPlatform undo_platform("/");
-  undo_platform.faults = {{Call::ReadAt, 1, EIO}};
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), kExitJournalUnusable);
-  EXPECT_EQ(undo_platform.out, "");
-  EXPECT_EQ(undo_platform.err, Said(at / "j", "the journal cannot be read: Input/output error"));
-
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
-  EXPECT_EQ(ReadAll(at / "j"), journal);
 }
 
 // Lines that a journal's writer could forge, each against a file that holds what the line says
@@ -760,25 +725,6 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
     EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
   }
-}
-
-TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
-  TempDir dir;
-  TempDir at;
-  dir.Write("A.FAX", std::string(40, 'x'));
-  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  FaultPlatform platform("/");
-  platform.before = [](Call call, const std::string&) {
-    if (call == Call::OpenFile) throw std::bad_alloc();
-  };
-  EXPECT_EQ(RunUndo(platform, at / "j", {}), 14);
-  EXPECT_EQ(platform.err,
-            Said(at / "j",
-                 "no memory left; the undo stopped, no file was put back; run it again to finish"));
-  EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
-  // The journal is let go with the undo.
-  FaultPlatform after("/");
-  EXPECT_EQ(RunUndo(after, at / "j", {}), 0);
 }
 
 }  // namespace

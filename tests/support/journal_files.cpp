@@ -1,8 +1,12 @@
 #include "support/journal_files.h"
 
-#include <fcntl.h>
 #include <zlib.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,23 +24,33 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// File times through the standard library, which keeps the host's grain: nanoseconds on
+// POSIX; what the C runtime gives on Windows.
+struct timespec TimeOf(std::filesystem::file_time_type time) {
+  auto since = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds)
+                                .count())};
+}
+
 }  // namespace
 
 std::map<std::string, Held> HeldFiles(const std::string& directory) {
   std::map<std::string, Held> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     if (!entry.is_regular_file() || entry.is_symlink()) continue;
-    struct stat info = {};
-    lstat(entry.path().c_str(), &info);
-    files[entry.path().filename().string()] = {ReadAll(entry.path().string()), info.st_mtim};
+    files[entry.path().filename().string()] = {ReadAll(entry.path().string()),
+                                               TimeOf(entry.last_write_time())};
   }
   return files;
 }
 
 void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  std::chrono::sys_time<std::chrono::nanoseconds> time{std::chrono::seconds(seconds) +
+                                                       std::chrono::nanoseconds(nanos)};
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(time));
 }
 
 std::vector<std::string> WriteMixedFaxFiles(const std::string& directory) {
@@ -76,12 +90,14 @@ JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t ino
   return entry;
 }
 
+#ifndef _WIN32
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes) {
   struct stat info = {};
   lstat(path.c_str(), &info);
   return MakeEntry(path, info.st_dev, info.st_ino, info.st_size,
                    {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, bytes);
 }
+#endif
 
 std::string WithCheckSum(const std::string& body) {
   char crc[9];

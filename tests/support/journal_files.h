@@ -2,8 +2,7 @@
 // bytes and modification time are taken before and compared after.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -41,9 +40,11 @@ std::map<std::string, Held> WritePlainAAndB(const std::string& directory);
 JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t inode,
                        std::int64_t size, FileTime mtime,
                        std::initializer_list<RecordedByte> bytes);
+#ifndef _WIN32
 /// The entry for the file at the path as it stands now (its identity, size and time), with the
-/// rewritten positions given.
+/// rewritten positions given: the POSIX identity, which the Linux tests' lines name.
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes);
+#endif
 /// The body of a line (what precedes " crc=") with the check sum that matches it, and no
 /// newline: for lines that only their form refuses.
 std::string WithCheckSum(const std::string& body);

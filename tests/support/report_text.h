@@ -70,6 +70,11 @@ inline std::string WouldAdoptBlock(const std::string& name) {
   return FileBlock(name, {"", "2-D coded Fax, would be adopted"});
 }
 
+/// Standard error's line of what befell the path.
+inline std::string Said(const std::string& path, const std::string& words) {
+  return "vestralo: " + path + ": " + words + "\n";
+}
+
 /// Standard error's line for a word that looks like no switch and no option.
 inline std::string Refused(const std::string& word) {
   return "vestralo: '" + word +
