@@ -1,8 +1,8 @@
 // The journal and the undo failing at a call through the platform seam, against the host's own
 // platform: the POSIX one on Linux, the Windows one under Wine. Each case names the host error
 // and its words as each host has them; the outcome is the same on both. The journal tests that
-// need the program's process, libfiu, links or POSIX modes are the Linux build's
-// (journal_failures_test.cpp, journal_undo_test.cpp).
+// need the program's process, libfiu, links, POSIX modes or a line naming a file's POSIX
+// identity are the Linux build's (journal_failures_test.cpp, journal_undo_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,12 +30,12 @@ namespace {
 const std::string kIoErrorWords = VESTRALO_HOST_WORDS("Input/output error", "General failure");
 const std::string kNoSpaceWords = VESTRALO_HOST_WORDS("No space left on device", "Disk full");
 
-// A run over the directory that writes the journal, as the undo then reads it.
-void RunWithJournal(const TempDir& dir, const std::string& journal) {
+// A run over the directory that writes the journal, as the undo then reads it: its exit code.
+int RunWithJournal(const TempDir& dir, const std::string& journal) {
   FaultPlatform platform(dir.path());
   RunOptions options;
   options.journal = journal;
-  ASSERT_EQ(vestralo::RunProgram(platform, "", options), 0);
+  return vestralo::RunProgram(platform, "", options);
 }
 
 // The first line is read by the one open of the run and the undo: where that read fails, the
@@ -44,7 +44,7 @@ TEST(JournalSeam, AFirstLineThatCannotBeReadStopsTheRunAndTheUndo) {
   TempDir dir;
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
-  RunWithJournal(dir, at / "j");
+  ASSERT_EQ(RunWithJournal(dir, at / "j"), 0);
   std::map<std::string, Held> before = HeldFiles(dir.path());
   std::string journal = at.Read("j");
 
@@ -142,7 +142,7 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   TempDir dir;
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
-  RunWithJournal(dir, at / "j");
+  ASSERT_EQ(RunWithJournal(dir, at / "j"), 0);
   FaultPlatform platform("/");
   platform.before = [](Call call, const std::string&) {
     if (call == Call::OpenFile) throw std::bad_alloc();

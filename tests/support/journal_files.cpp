@@ -24,14 +24,14 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// File times through the standard library, which keeps the host's grain: nanoseconds on
-// POSIX; what the C runtime gives on Windows.
+// File times through the standard library: to the nanosecond on POSIX, to the second with the
+// Windows build's runtime, which still tells a time put back from one a run's writes left.
 struct timespec TimeOf(std::filesystem::file_time_type time) {
   auto since = std::chrono::file_clock::to_sys(time).time_since_epoch();
   auto seconds = std::chrono::floor<std::chrono::seconds>(since);
   return {static_cast<time_t>(seconds.count()),
-          static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds)
-                                .count())};
+          static_cast<long>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
 }
 
 }  // namespace
