@@ -29,6 +29,9 @@ namespace {
 // The host's words for the errors that the cases give.
 const std::string kIoErrorWords = VESTRALO_HOST_WORDS("Input/output error", "General failure");
 const std::string kNoSpaceWords = VESTRALO_HOST_WORDS("No space left on device", "Disk full");
+const std::string kTooLargeWords = VESTRALO_HOST_WORDS("File too large", "error 223");
+const std::string kNotPermittedWords =
+    VESTRALO_HOST_WORDS("Operation not permitted", "Privilege not held");
 
 // A run over the directory that writes the journal, as the undo then reads it: its exit code.
 int RunWithJournal(const TempDir& dir, const std::string& journal) {
@@ -155,6 +158,72 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   // The journal is let go with the undo.
   FaultPlatform after("/");
   EXPECT_EQ(RunUndo(after, at / "j", {}), 0);
+}
+
+// The put-back fails at a chosen call: what the user is told, the exit code, and what the file
+// holds then; a second undo finishes exactly what the first began, old time included.
+TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
+  struct Case {
+    std::string what;
+    std::string bytes;  // the file before the run
+    Fault fault;
+    std::string outcome;  // the file's line on standard output, before ": PATH"
+    std::string held;     // the file's bytes after the undo
+  };
+  const std::string plain(3000, 'p');
+  const std::string short13(13, 's');
+  std::string plain_16_back = Adopted(plain);
+  plain_16_back[15] = plain[15];
+  std::string short13_13_back = Adopted(short13);
+  short13_13_back[12] = 's';
+  const Case cases[] = {
+      {"the first write",
+       plain,
+       {Call::WriteAt, 1, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE)},
+       "left alone (cannot be put back: " + kIoErrorWords + ")",
+       Adopted(plain)},
+      {"the second write",
+       plain,
+       {Call::WriteAt, 2, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE)},
+       "partly restored (" + kIoErrorWords + "); undo again to finish",
+       plain_16_back},
+      {"the cut back to the old size",
+       short13,
+       {Call::Truncate, 1, VESTRALO_HOST_ERROR(EFBIG, ERROR_FILE_TOO_LARGE)},
+       "partly restored (" + kTooLargeWords + "); undo again to finish",
+       short13_13_back},
+      {"the old time",
+       plain,
+       {Call::SetModifyTime, 1, VESTRALO_HOST_ERROR(EPERM, ERROR_PRIVILEGE_NOT_HELD)},
+       "restored, time not set back (" + kNotPermittedWords + ")",
+       plain},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    TempDir at;
+    WriteWithTime(dir / "A.FAX", c.bytes, 1200000000, 5);
+    Held before = HeldFiles(dir.path())["A.FAX"];
+    ASSERT_EQ(RunWithJournal(dir, at / "j"), 0) << c.what;
+    ASSERT_TRUE(PinTheTimeAfterTheRun(at / "j", dir / "A.FAX"));
+
+    FaultPlatform platform("/");
+    platform.faults = {c.fault};
+    EXPECT_EQ(RunUndo(platform, at / "j", {}), 1) << c.what;
+    bool done = c.outcome.starts_with("restored");
+    EXPECT_EQ(platform.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) +
+                                UndoSummary(done ? 1 : 0, 0, done ? 0 : 1))
+        << c.what;
+    EXPECT_EQ(platform.err, Said(dir / "A.FAX", c.outcome)) << c.what;
+    Held held = HeldFiles(dir.path())["A.FAX"];
+    EXPECT_EQ(held.bytes, c.held) << c.what;
+    EXPECT_FALSE(SameTime(held.mtime, before.mtime)) << c.what;
+
+    // The journal holds the time of the first undo's writes: the second one finishes exactly.
+    FaultPlatform again("/");
+    EXPECT_EQ(RunUndo(again, at / "j", {}), 0) << c.what;
+    EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + UndoSummary(1, 0, 0)) << c.what;
+    EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
+  }
 }
 
 }  // namespace

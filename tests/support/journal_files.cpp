@@ -2,7 +2,10 @@
 
 #include <zlib.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <variant>
@@ -46,11 +50,55 @@ std::map<std::string, Held> HeldFiles(const std::string& directory) {
   return files;
 }
 
+void SetTime(const std::string& path, const struct timespec& time) {
+#ifdef _WIN32
+  // The standard library sets whole seconds here; the host keeps hundreds of nanoseconds.
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+  std::int64_t ticks = kTicksTo1970 + time.tv_sec * 10000000 + time.tv_nsec / 100;
+  FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  HANDLE file = CreateFileW(std::filesystem::path(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  SetFileTime(file, nullptr, &when, &when);
+  CloseHandle(file);
+#else
+  struct timespec times[2] = {time, time};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+#endif
+}
+
 void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  std::chrono::sys_time<std::chrono::nanoseconds> time{std::chrono::seconds(seconds) +
-                                                       std::chrono::nanoseconds(nanos)};
-  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(time));
+  SetTime(path, {seconds, nanos});
+}
+
+bool PinTheTimeAfterTheRun(const std::string& journal, const std::string& path) {
+  // A whole number of the hundreds of nanoseconds that Windows keeps, and no whole second.
+  constexpr struct timespec kPinned = {1250000000, 2500};
+  SetTime(path, kPinned);
+  std::string bytes = ReadAll(journal);
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  std::optional<JournalEntry> adopted;
+  for (std::size_t at = bytes.find('\n') + 1, end;
+       (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::optional<JournalLine> line =
+        ParseJournalLine(std::string_view(bytes).substr(at, end - at));
+    if (!line) continue;
+    if (const auto* entry = std::get_if<JournalEntry>(&*line);
+        entry != nullptr && std::filesystem::path(entry->host_path).filename() == name) {
+      adopted = *entry;
+    }
+    const auto* after = std::get_if<AfterWrites>(&*line);
+    if (adopted && after != nullptr && after->device == adopted->device &&
+        after->inode == adopted->inode) {
+      bytes.replace(
+          at, end + 1 - at,
+          LineOf(AfterWrites{after->device, after->inode, {kPinned.tv_sec, kPinned.tv_nsec}}));
+      std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> WriteMixedFaxFiles(const std::string& directory) {

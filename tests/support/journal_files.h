@@ -24,8 +24,20 @@ struct Held {
 /// Every regular file directly in the directory, by name, with its bytes and time.
 std::map<std::string, Held> HeldFiles(const std::string& directory);
 
+inline bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// Gives the file the modification time, to the host's own grain.
+void SetTime(const std::string& path, const struct timespec& time);
+
 /// Writes the file and gives it the modification time (seconds and nanoseconds).
 void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos);
+
+/// Gives the file a time of the test's choosing as the one its writes left, in the journal's
+/// "after" line of it too: whatever the clock's grain, a later write then gives the file another
+/// time. False where the journal has no such line.
+bool PinTheTimeAfterTheRun(const std::string& journal, const std::string& path);
 
 /// A mixed directory of fax files: shorter than 16 bytes (they grow), byte 13 a digit (kept),
 /// marked (skipped), not 2-D coded, empty, and plain ones to adopt, each with its own time.
