@@ -17,6 +17,7 @@
 #include <new>
 
 #include "fax/journal_line.h"
+#include "run/run_driver.h"
 #include "run/run_options.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
@@ -159,6 +160,58 @@ TEST(UndoJournal, ARunRefusesAJournalItCannotContinue) {
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.bytes;
     EXPECT_EQ(ReadAll(at / "j"), c.bytes);
   }
+}
+
+// An undo judges the first line before it reads on: what begins with no first line of any
+// version, or with one longer than any, is no journal, and nothing in it is obeyed.
+TEST(UndoJournal, WhatIsNoJournalIsNotUndone) {
+  const std::string adopt = "adopt dev=1 ino=2\n";
+  const std::string cases[] = {
+      "hello\n" + std::string(kJournalHeader) + adopt,
+      "vestralo-journal 9\n" + adopt,
+      std::string(kJournalHeader.substr(0, kJournalHeader.size() - 1)) + " \n" + adopt,
+      std::string(3 << 20, 'v'),
+      std::string(kJournalHeader.size(), '\0'),
+  };
+  for (const std::string& bytes : cases) {
+    std::string what = bytes.substr(0, 24);
+    TempDir at;
+    WriteJournal(at / "j", bytes, {});
+    ProgramResult undo = RunProgram({"--undo", at / "j"}, at.path());
+    EXPECT_EQ(undo.out, "") << what;
+    EXPECT_EQ(undo.err, Said(at / "j", "this is not a vestralo journal; nothing was undone"))
+        << what;
+    EXPECT_EQ(undo.exit_code, kJournalUnusable) << what;
+    EXPECT_EQ(ReadAll(at / "j"), bytes) << what;
+  }
+}
+
+// The first line is read by the one open of the run and the undo: where that read fails, the
+// run cannot use the journal and the undo cannot read it, and neither touches a file.
+TEST(JournalSeam, AFirstLineThatCannotBeReadStopsTheRunAndTheUndo) {
+  TempDir dir;
+  TempDir at;
+  dir.Write("A.FAX", std::string(40, 'x'));
+  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::string journal = ReadAll(at / "j");
+
+  FaultPlatform run_platform(dir.path());
+  run_platform.faults = {{Call::ReadAt, 1, EIO}};
+  RunOptions options;
+  options.journal = at / "j";
+  EXPECT_EQ(vestralo::RunProgram(run_platform, "", options), kJournalUnusable);
+  EXPECT_EQ(run_platform.err,
+            Said(at / "j", "the journal cannot be used: Input/output error; no file was touched"));
+
+  FaultPlatform undo_platform("/");
+  undo_platform.faults = {{Call::ReadAt, 1, EIO}};
+  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), kJournalUnusable);
+  EXPECT_EQ(undo_platform.out, "");
+  EXPECT_EQ(undo_platform.err, Said(at / "j", "the journal cannot be read: Input/output error"));
+
+  EXPECT_TRUE(HeldFiles(dir.path()) == before);
+  EXPECT_EQ(ReadAll(at / "j"), journal);
 }
 
 // Lines that a journal's writer could forge, each against a file that holds what the line says

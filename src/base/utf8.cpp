@@ -8,8 +8,9 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// The length of the valid sequence that begins at the byte, 0 where none does.
-std::size_t SequenceAt(std::string_view bytes, std::size_t at) {
+}  // namespace
+
+std::size_t Utf8SequenceAt(std::string_view bytes, std::size_t at) {
   auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(bytes[at + i]); };
   std::uint8_t lead = byte(0);
   if (lead < 0x80) return 1;
@@ -28,14 +29,12 @@ std::size_t SequenceAt(std::string_view bytes, std::size_t at) {
   return length;
 }
 
-}  // namespace
-
 std::string ValidUtf8(std::string_view bytes, bool& valid) {
   std::string text;
   text.reserve(bytes.size());
   valid = true;
   for (std::size_t at = 0; at < bytes.size();) {
-    if (std::size_t length = SequenceAt(bytes, at)) {
+    if (std::size_t length = Utf8SequenceAt(bytes, at)) {
       text.append(bytes.substr(at, length));
       at += length;
     } else {

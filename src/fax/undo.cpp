@@ -102,7 +102,7 @@ UndoOutcome TimeKept(TimeGap gap) {
 }
 
 UndoResult Judge(Platform& platform, int handle, const JournalEntry& entry,
-                 const JournalRecord& record, UndoJournal* journal, bool dry_run) {
+                 const JournalRecord& record, JournalToUndo* journal, bool dry_run) {
   FileFacts facts;
   if (int error = platform.Facts(handle, facts)) return {UndoOutcome::Refused, error};
   if (facts.device != entry.device || facts.inode != entry.inode) return {UndoOutcome::Replaced};
@@ -174,7 +174,7 @@ bool AdoptionCanHaveWritten(const JournalEntry& entry) {
 }
 
 UndoResult UndoEntry(Platform& platform, const JournalEntry& entry, const JournalRecord& record,
-                     UndoJournal* journal, bool dry_run) {
+                     JournalToUndo* journal, bool dry_run) {
   int handle;
   FileFacts opened;
   if (int error =

@@ -3,8 +3,8 @@
 
 #include <optional>
 
+#include "fax/journal.h"
 #include "fax/journal_line.h"
-#include "fax/journal_reader.h"
 #include "platform/platform.h"
 
 namespace vestralo {
@@ -33,8 +33,9 @@ enum class UndoOutcome {
 
 struct UndoResult {
   UndoOutcome outcome = UndoOutcome::Refused;
-  int error = 0;  // the errno, for `TimeNotSet`, `PartlyRestored`, `Refused`, `JournalUnwritten`
-  int journal_error = 0;  // the errno of the journal's line after the writes, which failed
+  int error =
+      0;  // the host error, for `TimeNotSet`, `PartlyRestored`, `Refused`, `JournalUnwritten`
+  int journal_error = 0;  // the host error of the journal's line after the writes, which failed
 };
 
 /// Opens the file as an adoption does (no link followed, a read-only or locked file refused,
@@ -47,6 +48,6 @@ struct UndoResult {
 /// at once after them, so that a second undo finishes what a stopped one began. A dry run opens
 /// the file read-only and writes nothing.
 UndoResult UndoEntry(Platform& platform, const JournalEntry& entry, const JournalRecord& record,
-                     UndoJournal* journal, bool dry_run);
+                     JournalToUndo* journal, bool dry_run);
 
 }  // namespace vestralo

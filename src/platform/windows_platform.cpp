@@ -383,7 +383,7 @@ int WindowsPlatform::HoldWorkingDirectory() {
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (held == INVALID_HANDLE_VALUE) return working_error_ = LastError();
-  working_ = Adopt(held);
+  working_ = StoreHandle(held);
   return 0;
 }
 
@@ -509,7 +509,7 @@ int WindowsPlatform::EnterDirectory(const std::string& host_path) {
   if (int error = OpenDirectoryAt(full, entered)) return error;
   // The platform's working directory from now on; the process's own is not asked again.
   Close(working_);
-  working_ = Adopt(entered);
+  working_ = StoreHandle(entered);
   working_path_ = std::move(full);
   return 0;
 }
@@ -517,7 +517,7 @@ int WindowsPlatform::EnterDirectory(const std::string& host_path) {
 int WindowsPlatform::OpenDirectory(const std::string& host_path, int& handle) {
   NativeHandle directory = nullptr;
   if (int error = OpenDirectoryAt(FullPath(host_path), directory)) return error;
-  handle = Adopt(directory);
+  handle = StoreHandle(directory);
   return 0;
 }
 
@@ -594,7 +594,7 @@ int WindowsPlatform::OpenSubdirectory(int directory, const std::string& name, in
   }
   // The reparse point itself was opened, not what it points to: it is never entered.
   if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
-  handle = Adopt(held.release());
+  handle = StoreHandle(held.release());
   return 0;
 }
 
@@ -634,7 +634,7 @@ int WindowsPlatform::OpenEntry(int directory, const std::string& name, std::uint
   return 0;
 }
 
-int WindowsPlatform::Adopt(NativeHandle handle) {
+int WindowsPlatform::StoreHandle(NativeHandle handle) {
   auto free_slot = std::find(slots_.begin(), slots_.end(), nullptr);
   if (free_slot == slots_.end()) free_slot = slots_.insert(slots_.end(), nullptr);
   *free_slot = handle;
@@ -664,7 +664,7 @@ int WindowsPlatform::OpenFile(int directory, const std::string& name, bool write
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
   facts = FactsOf(info);
   facts.regular = facts.regular && GetFileType(file.get()) == FILE_TYPE_DISK;
-  handle = Adopt(file.release());
+  handle = StoreHandle(file.release());
   return 0;
 }
 
@@ -959,7 +959,7 @@ int WindowsPlatform::OpenJournalFile(const std::string& host_path, JournalUse us
   if (!GetFileInformationByHandle(file.get(), &info)) return LastError();
   if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return kErrorStoppedOnSymlink;
   facts = FactsOf(info);
-  handle = Adopt(file.release());
+  handle = StoreHandle(file.release());
   return 0;
 }
 

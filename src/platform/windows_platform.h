@@ -58,7 +58,10 @@ class WindowsPlatform : public Platform {
   /// reparse point. Returns 0 or a Win32 error.
   int OpenEntry(int directory, const std::string& name, std::uint32_t access, std::uint32_t share,
                 std::uint32_t options, NativeHandle& file);
-  int Adopt(NativeHandle handle);
+  /// Stores the native handle in the first free slot; returns the slot's number, which is the
+  /// handle that the interface gives out.
+  int StoreHandle(NativeHandle handle);
+  /// The native handle stored under the handle number, or null.
   NativeHandle Native(int handle) const;
 
   // Open files and directories, by handle number; a free one holds none. A directory is held

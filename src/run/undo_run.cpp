@@ -3,7 +3,7 @@
 #include <new>
 
 #include "base/run_error.h"
-#include "fax/journal_reader.h"
+#include "fax/journal.h"
 #include "fax/undo.h"
 #include "platform/host_path.h"
 #include "run/console.h"
@@ -76,7 +76,7 @@ struct UndoProgress {
 int Undo(Platform& platform, Console& console, const std::string& journal_path, bool dry_run,
          UndoProgress& progress) {
   std::string problem;
-  std::optional<UndoJournal> journal = UndoJournal::Open(platform, journal_path, problem);
+  std::optional<JournalToUndo> journal = JournalToUndo::Open(platform, journal_path, problem);
   std::optional<JournalContents> contents;
   if (journal) contents = journal->Read(problem);
   if (!contents) {
@@ -100,7 +100,7 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
   tell_lines(contents->stray_lines, "follows no line of its file and was not obeyed");
   tell_lines(contents->foreign_lines, "is from another kind of host and was not obeyed");
   // An older journal is undone as it stands: no run appends to it, and neither does an undo.
-  UndoJournal* steps = contents->current_version && !dry_run ? &*journal : nullptr;
+  JournalToUndo* steps = contents->current_version && !dry_run ? &*journal : nullptr;
   bool all_well = true;
   std::optional<JournalEntry> entry;
   const auto& records = contents->records;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
 #include "run/cp437.h"
 
 namespace vestralo {
@@ -10,34 +11,6 @@ namespace {
 
 constexpr std::size_t kShownLimit = 255;
 constexpr std::string_view kCutMark = "...";
-
-// The length of the valid UTF-8 sequence at the start of the text, 0 when it begins with none.
-std::size_t SequenceLength(std::string_view text) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogate halves
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  }
-  return length;
-}
 
 void AppendHex(std::string& out, unsigned char byte) {
   char hex[8];
@@ -50,7 +23,7 @@ void AppendHex(std::string& out, unsigned char byte) {
 std::size_t AppendEscaped(std::string& out, std::string_view text, std::size_t limit) {
   std::size_t at = 0;
   while (at < text.size()) {
-    std::size_t length = SequenceLength(text.substr(at));
+    std::size_t length = Utf8SequenceAt(text, at);
     auto lead = static_cast<unsigned char>(text[at]);
     bool c1 = length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0;
     bool shown_as_is = length != 0 && lead >= 0x20 && lead != 0x7F && !c1;

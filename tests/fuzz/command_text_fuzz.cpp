@@ -72,6 +72,7 @@ void CheckHostOptions(const std::vector<std::string_view>& words,
   std::string tail;
   bool ended = false, any_word = false;
   bool help = false, version = false, dry_run = false, verify = false, unknown = false;
+  bool recursive = false, keep_going = false, json = false, summary = false;
   std::string journal, undo;
   std::vector<std::string> directories;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -119,6 +120,14 @@ void CheckHostOptions(const std::vector<std::string_view>& words,
       dry_run = true;
     } else if (word == "--verify") {
       verify = true;
+    } else if (word == "-r" || word == "--recursive") {
+      recursive = true;
+    } else if (word == "-k" || word == "--keep-going") {
+      keep_going = true;
+    } else if (word == "--json") {
+      json = true;
+    } else if (word == "--summary") {
+      summary = true;
     } else {
       unknown = true;
     }
@@ -127,6 +136,8 @@ void CheckHostOptions(const std::vector<std::string_view>& words,
   FUZZ_CHECK(options.tail == tail);
   FUZZ_CHECK(options.help == help && options.version == version);
   FUZZ_CHECK(options.run.dry_run == dry_run && options.run.verify == verify);
+  FUZZ_CHECK(options.run.recursive == recursive && options.run.keep_going == keep_going);
+  FUZZ_CHECK(options.run.json == json && options.run.summary == summary);
   FUZZ_CHECK(options.run.journal == journal && options.undo == undo);
   FUZZ_CHECK(options.directories == directories);
   FUZZ_CHECK(options.error.empty() == !unknown);
@@ -183,6 +194,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A journal at a fuzzed path would be made on the host: the journal has tests of its own.
   vestralo::RunOptions run = options.run;
   run.journal.clear();
+  // The report is what the run is checked by here: the JSON account has tests of its own.
+  run.json = false;
   CheckRun(options.tail, run);
   return 0;
 }
