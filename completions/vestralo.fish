@@ -13,7 +13,7 @@ complete -c vestralo -l journal -r -F -d 'record every adoption in FILE first, f
 complete -c vestralo -l undo -r -F -d 'put back what the journal FILE records, and exit'
 complete -c vestralo -s r -l recursive -d 'check the directories below the start directory too'
 complete -c vestralo -s k -l keep-going -d 'go on past an error that a file or a directory meets'
-complete -c vestralo -l json -d 'JSON Lines, an object per file, in place of the report'
+complete -c vestralo -l json -d 'JSON Lines, an object per file or undo line, in place of the report'
 complete -c vestralo -l summary -d 'write the totals on standard error, terminal or not'
 
 # The switches of the command text, and the files that a /F= pattern may name.

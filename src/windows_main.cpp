@@ -8,7 +8,6 @@
 #include "platform/windows_platform.h"
 #include "run/host_options.h"
 #include "run/program_main.h"
-#include "run/user_message.h"
 
 int wmain(int argc, wchar_t** argv) {
   vestralo::PrepareProcess();
@@ -17,12 +16,12 @@ int wmain(int argc, wchar_t** argv) {
   for (int i = 1; i < argc; ++i) utf8.push_back(vestralo::Utf8Of(argv[i]));
   std::vector<std::string_view> words(utf8.begin(), utf8.end());
   vestralo::HostOptions options = vestralo::ReadHostOptions(words);
+  // A command text that cannot be given is a command line that cannot be obeyed, said first.
   std::string tail;
-  if (!vestralo::OemBytesOf(options.tail, tail)) {
-    platform.WriteStderr(
-        vestralo::UserMessage({}, "the command text has a character that the OEM code page lacks"));
-    return 2;
+  if (vestralo::OemBytesOf(options.tail, tail)) {
+    options.tail = tail;
+  } else {
+    options.error = "the command text has a character that the OEM code page lacks";
   }
-  options.tail = tail;
   return vestralo::ProgramMain(platform, options);
 }

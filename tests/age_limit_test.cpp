@@ -35,8 +35,8 @@ void SetFileTime(const std::string& path, std::time_t when) {
 }
 
 // NO_FAKE_STAT keeps the files' own times: only "today" is faked.
-ProgramSetup Today(const std::string& date) {
-  ProgramSetup setup;
+LaunchOptions Today(const std::string& date) {
+  LaunchOptions setup;
   setup.environment = {"TZ=UTC", std::string("LD_PRELOAD=") + std::string(kFakeTime),
                        "FAKETIME=" + date + " 12:00:00", "NO_FAKE_STAT=1",
                        "ASAN_OPTIONS=verify_asan_link_order=0"};

@@ -94,22 +94,6 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'x') + "\x02" + "rest";
 
-std::string Refused(const std::string& word) {
-  return "vestralo: '" + word +
-         "' is not a switch: name files with /F=PATTERN and quote the pattern for the shell "
-         "(see vestralo --help)\n";
-}
-
-std::string UnknownSwitchLine(const std::string& word) {
-  return "vestralo: unknown switch '" + word +
-         "': the switches are /F=PATTERN, /D=DAYS and /H; options begin with '-', as -n for a "
-         "dry run (see vestralo --help)\n";
-}
-
-std::string NoDigitLine(const std::string& shown) {
-  return "vestralo: no digit could be read from the days text of " + shown +
-         ", so no age limit applies: every file is checked\n";
-}
 
 // Directories that a pattern cannot name, since /F= takes 8.3 names: the longest name a
 // component may have, and one with blanks and bytes from 80h up.
@@ -586,7 +570,7 @@ TEST(CommandLine, WhyNothingWasCheckedIsSaidOnStandardError) {
 TEST(CommandLine, AReportThatCannotBeWrittenIsSaidOnceAtTheEnd) {
   TempDir dir;
   for (int i = 0; i < 3; ++i) dir.Write("F" + std::to_string(i) + ".FAX", kToAdopt);
-  ProgramSetup full;
+  LaunchOptions full;
   full.stdout_path = "/dev/full";
   ProgramResult on_full = RunProgram({}, dir.path(), full);
   EXPECT_EQ(on_full.exit_code, 0);
@@ -598,7 +582,7 @@ TEST(CommandLine, AReportThatCannotBeWrittenIsSaidOnceAtTheEnd) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   close(ends[0]);
-  ProgramSetup closed;
+  LaunchOptions closed;
   closed.stdout_fd = ends[1];
   ProgramResult on_closed = RunProgram({"/F=*.FAX"}, dir.path(), closed);
   close(ends[1]);

@@ -11,6 +11,7 @@
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "run/run_context.h"
+#include "run/run_control.h"
 #include "support/fault_platform.h"
 #include "support/program_run.h"
 
@@ -32,21 +32,21 @@ struct FatalEnd {
 FatalEnd ErrorDuringTheReport(int number) {
   TempDir dir;
   FaultPlatform platform(dir.path());
-  RunContext run(platform, {});
-  run.control().OnError();
+  RunControl run(platform, {});
+  run.OnError();
   try {
     RaiseTheReportedError();
   } catch (const RunError& error) {
-    run.control().EnterErrorReport(error);
+    run.EnterErrorReport(error);
   }
   const void* place = nullptr;
   try {
     RaiseWhileReporting(number);
   } catch (const RunError& again) {
     place = again.place;
-    EXPECT_THROW(run.control().EnterErrorReport(again), RunEnded) << number;
+    EXPECT_THROW(run.EnterErrorReport(again), RunEnded) << number;
   }
-  int code = run.control().Finish();
+  int code = run.Finish();
   return {platform.out, code, place};
 }
 
@@ -139,13 +139,12 @@ TEST(FatalPath, PlaceIsWhereTheErrorInTheReportWasRaised) {
 TEST(FatalPath, AnErrorWithoutAPlaceShowsTheZeroAddress) {
   TempDir dir;
   FaultPlatform platform(dir.path());
-  RunContext run(platform, {});
-  run.control().OnError();
-  run.control().EnterErrorReport({static_cast<int>(ErrorNumber::FileNotFound), nullptr});
-  EXPECT_THROW(
-      run.control().EnterErrorReport({static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr}),
-      RunEnded);
-  EXPECT_EQ(run.control().Finish(), 255);
+  RunControl run(platform, {});
+  run.OnError();
+  run.EnterErrorReport({static_cast<int>(ErrorNumber::FileNotFound), nullptr});
+  EXPECT_THROW(run.EnterErrorReport({static_cast<int>(ErrorNumber::OutOfStringSpace), nullptr}),
+               RunEnded);
+  EXPECT_EQ(run.Finish(), 255);
   EXPECT_EQ(platform.out, "\r\nOut of string space" + kIn + "0000:0000\r\n");
 }
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "base/run_error.h"
 #include "files/qualify_name.h"
 #include "support/fault_platform.h"
-#include "support/program_run.h"
+#include "support/host_platform.h"
+#include "support/temp_dir.h"
 
 namespace vestralo::test {
 namespace {
@@ -97,7 +97,9 @@ TEST_F(FileDateTimeTest, OrdinaryFailuresLeaveTheBufferQuietly) {
   EXPECT_EQ(Get(buffer, std::string(129, 'A')), DateResult::NotRead);
   EXPECT_EQ(Get(buffer, "MISSING.FAX"), DateResult::NotRead);
   EXPECT_TRUE(platform.log.empty());  // none of these reached an open
-  platform.faults = {{Call::OpenFile, 1, EWOULDBLOCK}, {Call::FileStamp, 1, EOVERFLOW}};
+  platform.faults = {
+      {Call::OpenFile, 1, VESTRALO_HOST_ERROR(EWOULDBLOCK, ERROR_SHARING_VIOLATION)},
+      {Call::FileStamp, 1, VESTRALO_HOST_ERROR(EOVERFLOW, ERROR_ARITHMETIC_OVERFLOW)}};
   EXPECT_EQ(Get(buffer), DateResult::NotRead);
   EXPECT_EQ(Get(buffer), DateResult::NotRead);
   EXPECT_EQ(buffer, "DD/MM/YY HH:MM:SS ");
@@ -105,7 +107,7 @@ TEST_F(FileDateTimeTest, OrdinaryFailuresLeaveTheBufferQuietly) {
 }
 
 TEST_F(FileDateTimeTest, CriticalErrorRaisesAfterClosingTheFile) {
-  platform.faults = {{Call::FileStamp, 1, EIO}};
+  platform.faults = {{Call::FileStamp, 1, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE)}};
   std::string buffer = "DD/MM/YY HH:MM:SS ";
   try {
     Get(buffer);

@@ -20,6 +20,7 @@
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 
@@ -241,7 +242,7 @@ TEST(HostileDirs, DirectorySwappedWhileTheProgramIsHeldRedirectsNothing) {
     std::string what = open == 1 ? "at the sampling open" : "at the adoption open";
     DirectorySwap swap;
     EntryWatch watch(swap.elsewhere.path());
-    ProcessSetup setup;
+    LaunchOptions setup;
     setup.traced = true;
     ProgramProcess process({"/F=IN\\*.FAX"}, swap.dir.path(), setup);
     int opens = 0;
@@ -279,7 +280,7 @@ TEST(HostileDirs, WorkingDirectorySwappedAfterItsPathWasTakenRedirectsNothing) {
     if (c.enter) words = {"-C", "IN"};
     if (c.journalled) words.insert(words.end(), {"--journal", journal_dir / "J"});
     EntryWatch watch(swap.elsewhere.path());
-    ProcessSetup setup;
+    LaunchOptions setup;
     setup.traced = true;
     ProgramProcess process(words, c.enter ? swap.dir.path() : swap.dir / "IN", setup);
     bool taken = false;
@@ -497,7 +498,7 @@ TEST(HostileDirs, HugeDirectoryIsListedInOrderWithLittleMemoryPerFile) {
   // Freed blocks that the address sanitizer holds back from reuse would count as the
   // program's own memory.
   const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.environment = {"ASAN_OPTIONS=" + std::string(sanitizer != nullptr ? sanitizer : "") +
                        ":quarantine_size_mb=0"};
   ProgramProcess small({}, small_dir.path(), setup);

@@ -89,7 +89,7 @@ struct Moments {
 
 Moments CountMoments(const std::vector<FaxFile>& files, const TempDir& dir) {
   for (const FaxFile& file : files) dir.Write(file.name, file.bytes);
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process({}, dir.path(), setup);
   Moments moments;
@@ -111,7 +111,7 @@ Moments CountMoments(const std::vector<FaxFile>& files, const TempDir& dir) {
 ProgramResult RunOnce(const std::vector<FaxFile>& files, const TempDir& dir, int moment,
                       std::optional<int> again) {
   for (const FaxFile& file : files) dir.Write(file.name, file.bytes);
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process({}, dir.path(), setup);
   int index = 0;

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "fax/journal_line.h"
+#include "run/exit_status.h"
 #include "run/host_options.h"
 #include "run/run_driver.h"
 #include "run/undo_run.h"
@@ -106,7 +107,7 @@ TEST(JournalFailures, AJournalInUseIsRefused) {
                                          std::vector<std::string>{"--undo", at / "j"}}) {
     ProgramResult result = RunProgram(words, dir.path());
     EXPECT_EQ(result.out, "") << words[0];
-    EXPECT_EQ(result.exit_code, kJournalUnusable) << words[0];
+    EXPECT_EQ(result.exit_code, kExitJournalUnusable) << words[0];
     EXPECT_NE(result.err.find("is in use by another run or undo"), std::string::npos) << words[0];
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << words[0];
   }
@@ -159,7 +160,7 @@ TEST(JournalFailures, ARunWritesNoJournalThatItsUndoWouldRefuse) {
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, "vestralo: " + (at / "j") + ": " + says + "; no file was touched\n")
         << c.what;
-    EXPECT_EQ(run.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(run.exit_code, kExitJournalUnusable) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.what;
     EXPECT_EQ(at.Snapshot(), planted) << c.what;
     // Its undo refuses it alike.
@@ -169,7 +170,7 @@ TEST(JournalFailures, ARunWritesNoJournalThatItsUndoWouldRefuse) {
     ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
     EXPECT_EQ(undo.err, "vestralo: " + (at / "j") + ": " + says + "; nothing was touched\n")
         << c.what;
-    EXPECT_EQ(undo.exit_code, kJournalUnusable) << c.what;
+    EXPECT_EQ(undo.exit_code, kExitJournalUnusable) << c.what;
     EXPECT_EQ(at.Snapshot(), planted) << c.what;
   }
 }
@@ -191,7 +192,7 @@ TEST(JournalFailures, ALineCutByTheFileSizeLimitIsSaidAtOnce) {
     WriteWithTime(dir / name, held.bytes, held.mtime.tv_sec, held.mtime.tv_nsec);
   }
 
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.file_size_limit = b_line + 20;
   ProgramProcess process({"--journal", at / "j"}, dir.path(), setup);
   ProgramResult run = process.Wait();
@@ -239,12 +240,12 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
   const std::string sync = "posix/io/sync/fdatasync";
   const std::string directory_sync = "posix/io/sync/fsync";
   const Case cases[] = {
-      {open, EACCES, false, kJournalUnusable, "cannot be opened: Permission denied"},
-      {open, EROFS, false, kJournalUnusable, "cannot be opened: Read-only file system"},
-      {write, ENOSPC, false, kJournalUnusable, "cannot be used: No space left on device"},
-      {write, EDQUOT, false, kJournalUnusable, "cannot be used: Disk quota exceeded"},
-      {sync, EIO, false, kJournalUnusable, "cannot be used: Input/output error"},
-      {directory_sync, EIO, false, kJournalUnusable, "cannot be opened: Input/output error"},
+      {open, EACCES, false, kExitJournalUnusable, "cannot be opened: Permission denied"},
+      {open, EROFS, false, kExitJournalUnusable, "cannot be opened: Read-only file system"},
+      {write, ENOSPC, false, kExitJournalUnusable, "cannot be used: No space left on device"},
+      {write, EDQUOT, false, kExitJournalUnusable, "cannot be used: Disk quota exceeded"},
+      {sync, EIO, false, kExitJournalUnusable, "cannot be used: Input/output error"},
+      {directory_sync, EIO, false, kExitJournalUnusable, "cannot be opened: Input/output error"},
       {sync, ENOSPC, true, 61, "Disk full", "No space left on device"},
       {sync, EIO, true, 57, "Device I/O error", "Input/output error"},
       {sync, EROFS, true, 70, "Permission denied", "Read-only file system"},
@@ -304,7 +305,7 @@ TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
   for (const auto& [name, held] : before) changed += after[name].bytes != held.bytes;
   EXPECT_EQ(changed, 2u);
   FaultPlatform undo_platform(dir.path());
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), 0);
+  EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), 0);
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
 
@@ -348,7 +349,7 @@ TEST(JournalSeam, TheTimeAfterTheWritesThatCannotBeWrittenIsSaid) {
     EXPECT_EQ(platform.err, "vestralo: " + (at / "j") + ": " + c.err + "\n") << what;
     EXPECT_EQ(at.Read("j").find("\nafter ") != std::string::npos, c.recorded) << what;
     FaultPlatform undo_platform("/");
-    EXPECT_EQ(RunUndo(undo_platform, at / "j", false), c.recorded ? 0 : 1) << what;
+    EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), c.recorded ? 0 : 1) << what;
     Held undone = HeldFiles(dir.path())["A.FAX"];
     EXPECT_EQ(undone.bytes, plain) << what;
     EXPECT_EQ(undone == before["A.FAX"], c.recorded) << what;
@@ -369,7 +370,7 @@ TEST(JournalSeam, AHundredThousandLinesInOnePass) {
   FaultPlatform platform(dir.path());
   int opens = 0;
   platform.before = [&opens](Call call, const std::string&) { opens += call == Call::OpenFile; };
-  EXPECT_EQ(RunUndo(platform, dir / "j", false), 0);
+  EXPECT_EQ(RunUndo(platform, dir / "j", {}), 0);
   EXPECT_EQ(opens, kLines);
   EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));
   EXPECT_EQ(dir.Read("A.FAX"), bytes);

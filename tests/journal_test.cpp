@@ -16,6 +16,7 @@
 #include <random>
 
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/journal_files.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
@@ -316,7 +317,7 @@ TEST(Journal, RunBrokenOffOrKilledAnywhereIsUndoneExactly) {
       std::string journal = elsewhere / "j";
       std::size_t lines = 1 + random() % 30;  // the header is the first
       int calls_more = static_cast<int>(random() % 8);
-      ProcessSetup setup;
+      LaunchOptions setup;
       setup.traced = true;
       ProgramProcess process({"--journal", journal}, dir.path(), setup);
       bool reached = false;

@@ -17,11 +17,13 @@
 #include <new>
 
 #include "fax/journal_line.h"
+#include "run/exit_status.h"
 #include "run/run_driver.h"
 #include "run/run_options.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
+#include "support/file_stamps.h"
 #include "support/journal_files.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
@@ -93,7 +95,7 @@ using Moment = std::function<bool(pid_t, const SystemCall&)>;
 // there with SIGKILL.
 testing::AssertionResult KilledAt(const std::vector<std::string>& words,
                                   const std::string& directory, const Moment& moment) {
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process(words, directory, setup);
   pid_t pid = process.child().pid();
@@ -181,7 +183,7 @@ TEST(UndoJournal, WhatIsNoJournalIsNotUndone) {
     EXPECT_EQ(undo.out, "") << what;
     EXPECT_EQ(undo.err, Said(at / "j", "this is not a vestralo journal; nothing was undone"))
         << what;
-    EXPECT_EQ(undo.exit_code, kJournalUnusable) << what;
+    EXPECT_EQ(undo.exit_code, kExitJournalUnusable) << what;
     EXPECT_EQ(ReadAll(at / "j"), bytes) << what;
   }
 }
@@ -200,13 +202,13 @@ TEST(JournalSeam, AFirstLineThatCannotBeReadStopsTheRunAndTheUndo) {
   run_platform.faults = {{Call::ReadAt, 1, EIO}};
   RunOptions options;
   options.journal = at / "j";
-  EXPECT_EQ(vestralo::RunProgram(run_platform, "", options), kJournalUnusable);
+  EXPECT_EQ(vestralo::RunProgram(run_platform, "", options), kExitJournalUnusable);
   EXPECT_EQ(run_platform.err,
             Said(at / "j", "the journal cannot be used: Input/output error; no file was touched"));
 
   FaultPlatform undo_platform("/");
   undo_platform.faults = {{Call::ReadAt, 1, EIO}};
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", false), kJournalUnusable);
+  EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), kExitJournalUnusable);
   EXPECT_EQ(undo_platform.out, "");
   EXPECT_EQ(undo_platform.err, Said(at / "j", "the journal cannot be read: Input/output error"));
 
@@ -500,7 +502,7 @@ TEST(UndoJournal, TheJournalIsHeldWhileTheUndoWorks) {
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.traced = true;
   ProgramProcess process({"--undo", at / "j"}, "/", setup);
   ASSERT_TRUE(process.child().HoldAt(
@@ -684,7 +686,7 @@ TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
   TempDir at;
   dir.Write("A.FAX", std::string(40, 'x'));
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  ProgramSetup setup;
+  LaunchOptions setup;
   setup.stdout_path = "/dev/full";
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/", setup);
   EXPECT_EQ(undo.err,
@@ -742,7 +744,7 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
 
     FaultPlatform platform("/");
     platform.faults = {c.fault};
-    EXPECT_EQ(RunUndo(platform, at / "j", false), 1) << c.what;
+    EXPECT_EQ(RunUndo(platform, at / "j", {}), 1) << c.what;
     bool done = c.outcome.starts_with("restored");
     EXPECT_EQ(platform.out,
               Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(done ? 1 : 0, 0, done ? 0 : 1))
@@ -754,7 +756,7 @@ TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
 
     // The journal holds the time of the first undo's writes: the second one finishes exactly.
     FaultPlatform again("/");
-    EXPECT_EQ(RunUndo(again, at / "j", false), 0) << c.what;
+    EXPECT_EQ(RunUndo(again, at / "j", {}), 0) << c.what;
     EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
     EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
   }
@@ -769,14 +771,14 @@ TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
   platform.before = [](Call call, const std::string&) {
     if (call == Call::OpenFile) throw std::bad_alloc();
   };
-  EXPECT_EQ(RunUndo(platform, at / "j", false), 14);
+  EXPECT_EQ(RunUndo(platform, at / "j", {}), 14);
   EXPECT_EQ(platform.err,
             Said(at / "j",
                  "no memory left; the undo stopped, no file was put back; run it again to finish"));
   EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
   // The journal is let go with the undo.
   FaultPlatform after("/");
-  EXPECT_EQ(RunUndo(after, at / "j", false), 0);
+  EXPECT_EQ(RunUndo(after, at / "j", {}), 0);
 }
 
 }  // namespace

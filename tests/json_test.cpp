@@ -1,13 +1,18 @@
-// --json: one object per file found and the totals, read back with a JSON parser and held
-// against the report of the same run, and host names that are not UTF-8.
+// --json: one object per file found and the totals, or per line that an undo obeyed or refused
+// and its totals, read back with a JSON parser and held against the report of the same run or
+// undo, and host names that are not UTF-8.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 
+#include "platform/host_path.h"
 #include "support/archive_tree.h"
 #include "support/fax_files.h"
+#include "support/journal_files.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -177,6 +182,108 @@ TEST(Json, NameThatIsNotUtf8IsTextWithReplacementsAndItsBytesInHex) {
     EXPECT_EQ(bytes, exact);
   }
   EXPECT_TRUE(seen);
+}
+
+// The bytes that a host name's object gives: its hex where the name is not UTF-8.
+std::string HostBytes(const json& object, const std::string& key) {
+  if (!object.contains(key + "_hex")) return object[key];
+  std::string hex = object[key + "_hex"];
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
+  return bytes;
+}
+
+// A journal whose undo meets every kind of line: files to put back (one in a directory whose
+// name is not UTF-8), one changed since, one replaced, one gone, and a forged line that no
+// adoption writes.
+void MakeUndoWork(const TempDir& dir, const TempDir& at) {
+  const std::string plain(40, 'x');
+  for (const char* name : {"A.FAX", "B.FAX", "C.FAX", "D.FAX"}) dir.Write(name, plain);
+  WriteFile(fs::path(dir.path()) / kArchiveHighName / "H.FAX", plain);
+  ASSERT_EQ(RunProgram({"-r", "--journal", at / "j"}, dir.path()).exit_code, 0);
+  // A header byte of the run's own is gone; C.FAX is another file, made while the old one stood.
+  std::fstream(dir / "B.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(14) << 'E';
+  dir.Write("C.NEW", Adopted(plain));
+  fs::rename(dir / "C.NEW", dir / "C.FAX");
+  fs::remove(dir / "D.FAX");
+  JournalEntry forged = EntryOfFile(dir / "A.FAX", {{1, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}});
+  std::ofstream(at / "j", std::ios::binary | std::ios::app) << LineOf(forged);
+}
+
+// Each object of an undo's JSON Lines stands for a line of its report, in the report's order,
+// or for a refused line that standard error names; the totals are the summary line's. Standard
+// error, the exit code and the files are as without --json.
+TEST(Json, UndoObjectsAccountForEveryLineThatTheReportShows) {
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{}, {"-n"}}) {
+    std::string what = ::testing::PrintToString(words);
+    TempDir reported;
+    TempDir reported_at;
+    TempDir accounted;
+    TempDir accounted_at;
+    MakeUndoWork(reported, reported_at);
+    MakeUndoWork(accounted, accounted_at);
+    std::vector<std::string> report_words = words;
+    report_words.insert(report_words.end(), {"--undo", reported_at / "j"});
+    std::vector<std::string> json_words = words;
+    json_words.insert(json_words.end(), {"--undo", accounted_at / "j", "--json"});
+    ProgramResult report = RunProgram(report_words, "/");
+    ProgramResult run = RunProgram(json_words, "/");
+    // The two undos differ only in where their files are.
+    auto as_reported = [&](std::string text) {
+      for (auto [from, to] : {std::pair{accounted_at.path(), reported_at.path()},
+                              std::pair{accounted.path(), reported.path()}}) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+          text.replace(at, from.size(), to);
+          at += to.size();
+        }
+      }
+      return text;
+    };
+    EXPECT_EQ(run.exit_code, report.exit_code) << what;
+    EXPECT_EQ(report.exit_code, 1) << what;
+    EXPECT_EQ(as_reported(run.err), report.err) << what;
+    EXPECT_EQ(accounted.Snapshot(), reported.Snapshot()) << what;
+
+    std::vector<std::string> lines;
+    std::istringstream stream(report.out);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 6u) << report.out;  // five files and the summary
+    std::vector<json> objects = Objects(run.out);
+    ASSERT_EQ(objects.size(), 7u) << what;  // and the forged line
+    std::set<std::string> outcomes;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i + 1 < objects.size(); ++i) {
+      const json& object = objects[i];
+      EXPECT_EQ(object["type"], "line") << what;
+      std::string outcome = object["outcome"];
+      std::string words_said = object["words"];
+      outcomes.insert(outcome);
+      if (outcome == "not-obeyed") {
+        std::string said = "line " + std::to_string(object["line"].get<int>()) + " " + words_said;
+        EXPECT_NE(report.err.find(said), std::string::npos) << what << said;
+        continue;
+      }
+      std::string path = as_reported(HostBytes(object, "path"));
+      EXPECT_EQ(object.contains("path_hex"), path.find(kArchiveHighName) != std::string::npos)
+          << what << path;
+      ASSERT_LT(at, lines.size() - 1) << what;
+      EXPECT_EQ(lines[at++], words_said + ": " + EscapePath(path) + "\r") << what;
+    }
+    EXPECT_EQ(at, lines.size() - 1) << what;
+    std::string restored = words.empty() ? "restored" : "would-restore";
+    EXPECT_EQ(outcomes,
+              (std::set<std::string>{restored, "changed", "replaced", "left-alone", "not-obeyed"}))
+        << what;
+    const json& totals = objects.back();
+    EXPECT_EQ(totals["type"], "totals") << what;
+    std::ostringstream summary;
+    summary << totals.value("restored", totals.value("would_restore", -1))
+            << (words.empty() ? " restored, " : " would be restored, ") << totals["already_undone"]
+            << " already undone, " << totals["left_alone"] << " left alone\r";
+    EXPECT_EQ(lines.back(), summary.str()) << what;
+  }
 }
 
 }  // namespace

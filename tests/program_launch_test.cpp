@@ -17,7 +17,7 @@ TEST(ProgramLaunch, TheTestsVariablesReplaceInheritedOnes) {
   InheritedVariable zone("TZ", "Etc/GMT-14");
   InheritedVariable today("FAKETIME", "2000-01-01 00:00:00");
   TempDir dir;
-  ProcessSetup setup;
+  LaunchOptions setup;
   setup.environment = {"TZ=UTC", "FAKETIME=2026-03-15 12:00:00", "VESTRALO_NEW=1"};
   setup.traced = true;  // held at its start, while its environment can be read
   ProgramProcess process({}, dir.path(), setup);

@@ -32,7 +32,7 @@ TEST(Progress, DrawnOnlyWhereTheReportGoesElsewhereAndRubbedOutBeforeEveryOtherL
     dir.Write("B.FAX", kToAdopt);
     dir.Write("C.FAX", kToAdopt);
     chmod((dir / "B.FAX").c_str(), 0444);
-    TerminalSetup setup;
+    LaunchOptions setup;
     if (c.report_to_file) setup.stdout_path = out / "report";
     TerminalRun run(c.words, dir.path(), setup);
     EXPECT_EQ(run.Wait(), 75) << c.what;

@@ -311,7 +311,7 @@ TEST(Recursive, DirectorySwappedWhileTheProgramIsHeldBelowItRedirectsNothing) {
       WriteFile(*tree / "IN/C.FAX", kToAdopt);
       WriteFile(*tree / "IN/SUB/D.FAX", kToAdopt);
     }
-    ProcessSetup setup;
+    LaunchOptions setup;
     setup.traced = true;
     ProgramProcess process({"-r"}, dir.path(), setup);
     bool held = process.child().HoldAt([&](const SystemCall& call) {

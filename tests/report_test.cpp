@@ -200,7 +200,7 @@ TEST(Report, DoubleDashAndSwitchesAfterOptions) {
 TEST(Report, OutputToFullDiskOrClosedPipeStopsNothing) {
   TempDir dir;
   dir.Write("A.FAX", std::string(40, 'x'));
-  ProgramSetup full;
+  LaunchOptions full;
   full.stdout_path = "/dev/full";
   ProgramResult result = RunProgram({}, dir.path(), full);
   EXPECT_EQ(result.exit_code, 0);
@@ -214,7 +214,7 @@ TEST(Report, PipeClosedEarlyStopsNothing) {
   int ends[2];
   ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
   close(ends[0]);
-  ProgramSetup closed;
+  LaunchOptions closed;
   closed.stdout_fd = ends[1];
   ProgramResult result = RunProgram({}, dir.path(), closed);
   close(ends[1]);

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "run/run_driver.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
-#include "support/program_run.h"
+#include "support/host_platform.h"
+#include "support/report_text.h"
+#include "support/temp_dir.h"
 
 namespace vestralo::test {
 namespace {
@@ -46,7 +47,7 @@ TEST(RunFaults, ReadErrorSurfacesWhereTheSamplingMeetsIt) {
   dir.Write("A.FAX", std::string(5000, 'x'));
   FaultPlatform platform(dir.path());
   // The block read stops with EIO after 1200 bytes: two dots, then the error on their line.
-  platform.faults = {{Call::ReadAt, 1, EIO, false, 1200}};
+  platform.faults = {{Call::ReadAt, 1, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE), false, 1200}};
   Outcome outcome = RunIn(platform);
   EXPECT_EQ(outcome.out, Head("A.FAX") + "..Error # 57  occured\r\n");
   EXPECT_EQ(outcome.exit_code, 57);
@@ -59,7 +60,8 @@ TEST(RunFaults, FailingCloseAtTheEndOfTheRunTakesTheFatalPath) {
   FaultPlatform platform(dir.path());
   // The read fails, so the error report runs with the channel still open; its close at the
   // end of the run fails too.
-  platform.faults = {{Call::ReadAt, 1, EIO, false, 0}, {Call::Close, 1, EIO}};
+  platform.faults = {{Call::ReadAt, 1, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE), false, 0},
+                     {Call::Close, 1, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE)}};
   Outcome outcome = RunIn(platform);
   std::string expected =
       Head("A.FAX") +

@@ -43,7 +43,7 @@ TEST(Terminal, ReportIsShownInUtf8WithCrLfLineEnds) {
   dir.Write("A.FAX", std::string(14, 'x') + "\x02" + "rest");
   // Whether or not the terminal turns LF into CR LF itself, it receives CR LF once.
   for (bool adds_cr : {true, false}) {
-    TerminalSetup setup;
+    LaunchOptions setup;
     setup.terminal_adds_cr = adds_cr;
     TerminalRun run({}, dir.path(), setup);
     EXPECT_EQ(run.Wait(), 0) << adds_cr;
@@ -255,7 +255,7 @@ TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
   // end, just before the program discards what was typed, however fast the machine is.
   for (bool at_the_end : {false, true}) {
     std::string what = at_the_end ? "at the pause's end" : "at the pause's start";
-    TerminalSetup setup;
+    LaunchOptions setup;
     setup.traced = true;
     TerminalRun run({}, dir_->path(), setup);
     ASSERT_TRUE(run.HoldAt([&](const SystemCall&) {
@@ -285,8 +285,8 @@ TEST_F(TerminalBreak, KeysTypedDuringThePauseDoNotAnswerThePrompt) {
 }
 
 TEST_F(TerminalBreak, WithInputRedirectedTheRunEndsAtTheBreak) {
-  TerminalSetup setup;
-  setup.stdin_redirected = true;
+  LaunchOptions setup;
+  setup.stdin_path = "/dev/null";
   TerminalRun run({}, dir_->path(), setup);
   // Held output reaches the terminal while the run goes on, not only at its end.
   ASSERT_TRUE(run.WaitForShown(" Checking F0000.FAX"));
@@ -298,7 +298,7 @@ TEST_F(TerminalBreak, WithInputRedirectedTheRunEndsAtTheBreak) {
 
 TEST_F(TerminalBreak, WithOutputRedirectedTheFileGetsTheBreakAndNoPrompt) {
   TempDir out;
-  TerminalSetup setup;
+  LaunchOptions setup;
   setup.stdout_path = out / "report.txt";
   // Nothing slows a run that writes to a file, so the program is held at its system calls until
   // the file shows the first file's line: the break falls well before the run's end.

@@ -70,7 +70,7 @@ constexpr HostOption kHostOptions[] = {
      [](HostOptions& options, std::string_view) { options.run.keep_going = true; }},
     {{"--json"},
      nullptr,
-     "JSON Lines, an object per file, in place of the report",
+     "JSON Lines, an object per file or undo line, in place of the report",
      [](HostOptions& options, std::string_view) { options.run.json = true; }},
     {{"--summary"},
      nullptr,

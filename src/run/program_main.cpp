@@ -4,6 +4,7 @@
 #include <string>
 
 #include "run/command_text.h"
+#include "run/exit_status.h"
 #include "run/run_driver.h"
 #include "run/undo_run.h"
 #include "run/user_message.h"
@@ -13,15 +14,15 @@ namespace vestralo {
 int ProgramMain(Platform& platform, const HostOptions& options) {
   if (!options.error.empty()) {
     platform.WriteStderr(UserMessage({}, options.error));
-    return 2;
+    return kExitUsage;
   }
   if (options.help) {
     platform.WriteStdout(HostUsage());
-    return 0;
+    return kExitNormal;
   }
   if (options.version) {
     platform.WriteStdout(VersionLine());
-    return 0;
+    return kExitNormal;
   }
   // The run works in the directory as if started there: every relative name of it (the
   // pattern, the journal, the journal to undo) is taken from there.
@@ -31,11 +32,11 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
       platform.WriteStderr(UserMessage(
           directory,
           "cannot enter the directory: " + platform.ErrorWords(error) + " (see vestralo --help)"));
-      return 2;
+      return kExitUsage;
     }
   }
   if (!options.undo.empty()) {
-    return RunUndo(platform, options.undo, options.run.dry_run);
+    return RunUndo(platform, options.undo, options.run);
   }
   // A file name or a guessed switch on the command line would be ignored and the whole
   // directory checked, where a dry run or one file was meant.
@@ -51,7 +52,7 @@ int ProgramMain(Platform& platform, const HostOptions& options) {
                       "as -n for a dry run (see vestralo --help)"
                 : word + " is not a switch: name files with /F=PATTERN and quote the pattern for "
                          "the shell (see vestralo --help)"));
-    return 2;
+    return kExitUsage;
   }
   return RunProgram(platform, options.tail, options.run);
 }

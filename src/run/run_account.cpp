@@ -1,36 +1,18 @@
 #include "run/run_account.h"
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 
 #include "base/run_error.h"
-#include "base/utf8.h"
 #include "fax/verify_gate.h"
+#include "run/json_record.h"
 #include "run/user_message.h"
 
 namespace vestralo {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 // The progress line is redrawn at most this often.
 constexpr std::int64_t kRedrawMillis = 100;
-
-// A host name goes in as text; where its bytes are not UTF-8, each byte that is not is U+FFFD
-// there, and the exact bytes follow in hex under the name with "_hex" added.
-void PutHostText(Json& object, const std::string& key, std::string_view bytes) {
-  bool valid = true;
-  object[key] = ValidUtf8(bytes, valid);
-  if (valid) return;
-  std::string hex;
-  for (char byte : bytes) {
-    char digits[3];
-    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(byte));
-    hex += digits;
-  }
-  object[key + "_hex"] = hex;
-}
 
 std::string_view VerdictName(Verdict verdict) {
   switch (verdict) {
@@ -95,7 +77,7 @@ void RunAccount::Note(const FoundFile& file, const FileOutcome& outcome) {
   if (outcome.error != 0) ++errors_;
 
   if (json_) {
-    Json object;
+    JsonRecord object;
     object["type"] = "file";
     PutHostText(object, "path", file.host_path.empty() ? file.host_name : file.host_path);
     PutHostText(object, "name", file.name);
@@ -119,7 +101,7 @@ void RunAccount::Note(const FoundFile& file, const FileOutcome& outcome) {
       object["error"] = outcome.error;
       object["error_words"] = ErrorMessage(outcome.error);
     }
-    console_.WriteRecord(object.dump() + "\n");
+    WriteRecord(console_, object);
   }
   if (progress_) {
     std::int64_t now = platform_.MonotonicMillis();
@@ -158,7 +140,7 @@ void RunAccount::WriteTotals() {
   EraseProgress();
   double seconds = static_cast<double>(platform_.MonotonicMillis() - started_) / 1000;
   if (json_) {
-    Json object;
+    JsonRecord object;
     object["type"] = "totals";
     object["found"] = found_;
     object["directories"] = directories_;
@@ -170,7 +152,7 @@ void RunAccount::WriteTotals() {
     object["skipped_by_age"] = skipped_by_age_;
     object["errors"] = errors_;
     object["seconds"] = seconds;
-    console_.WriteRecord(object.dump() + "\n");
+    WriteRecord(console_, object);
   }
   if (!totals_line_) return;
   char time[32];

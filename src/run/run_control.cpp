@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/code_place.h"
-#include "run/user_message.h"
+#include "run/exit_status.h"
 
 namespace vestralo {
 
@@ -38,19 +38,19 @@ void RunControl::EndSteps(int code) {
 
 void RunControl::KeepGoingPast(const RunError& error) {
   if (first_kept_ == 0) first_kept_ = error.number;
-  Tell(error.path, std::string(ErrorMessage(error.number)) + " (error " +
-                       std::to_string(error.number) + "); the run goes on");
+  output_.Tell(error.path, std::string(ErrorMessage(error.number)) + " (error " +
+                               std::to_string(error.number) + "); the run goes on");
 }
 
 int RunControl::Finish() {
   ending_ = true;
-  while (!channels_.empty()) {
+  while (!files_.channels.empty()) {
     try {
-      channels_.CloseAllChannels();
+      files_.channels.CloseAllChannels();
     } catch (const RunError& error) {
       // A channel that fails to close is released all the same, so this ends.
       error_number_ = error.number;
-      exit_code_ = 255;
+      exit_code_ = kExitInternalFailure;
       if (!failure_) failure_ = error;
       WriteFatalMessage(error);
     }
@@ -60,10 +60,10 @@ int RunControl::Finish() {
                         std::to_string(failure_->number) + ")";
     if (!failure_->why.empty()) words += ": " + failure_->why;
     if (!failure_words_.empty()) words += ": " + failure_words_;
-    Tell(failure_->path, words);
+    output_.Tell(failure_->path, words);
   }
   // An error that the run went on past is its outcome, unless an internal failure ended it.
-  if (first_kept_ != 0 && exit_code_ != 255) exit_code_ = first_kept_;
+  if (first_kept_ != 0 && exit_code_ != kExitInternalFailure) exit_code_ = first_kept_;
   if (error_number_ != 0 && !console_.carries_records() && platform_.StdinIsTerminal() &&
       platform_.StdoutIsTerminal()) {
     console_.DirectLineEnd();
@@ -77,23 +77,12 @@ int RunControl::Finish() {
   }
   // After the prompt, so that the totals stand on a line of their own on a terminal.
   account_.WriteTotals();
-  account_.EraseProgress();
-  console_.Flush();
-  if (int lost = console_.lost_error()) {
-    Tell({}, "the report could not be written to standard output: " + platform_.ErrorWords(lost));
-  }
+  output_.End();
   return exit_code_;
 }
 
-void RunControl::Tell(std::string_view path, std::string_view words) {
-  // The report comes first where both go to one terminal, and the line stands alone.
-  account_.EraseProgress();
-  console_.Flush();
-  platform_.WriteStderr(UserMessage(path, words));
-}
-
 void RunControl::FatalPath(const RunError& error) {
-  exit_code_ = 255;
+  exit_code_ = kExitInternalFailure;
   WriteFatalMessage(error);
   throw RunEnded{};
 }

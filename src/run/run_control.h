@@ -1,4 +1,5 @@
-// The error state, the break check and every way the run ends.
+// One run: everything it works with, made once at its start; the report that the fax steps
+// print and check for a break through; its error state and every way it ends.
 #pragma once
 
 #include <cstdint>
@@ -8,20 +9,42 @@
 #include <utility>
 
 #include "base/run_error.h"
-#include "files/byte_channel.h"
+#include "fax/header.h"
+#include "fax/report.h"
+#include "files/file_services.h"
 #include "platform/platform.h"
 #include "run/console.h"
 #include "run/run_account.h"
+#include "run/run_options.h"
+#include "run/run_output.h"
 
 namespace vestralo {
 
 /// Thrown to end the run on a break or on the fatal path; the end-of-run sequence follows.
 struct RunEnded {};
 
-class RunControl {
+class RunControl final : public Report {
  public:
-  RunControl(Platform& platform, Console& console, ChannelTable& channels, RunAccount& account)
-      : platform_(platform), console_(console), channels_(channels), account_(account) {}
+  RunControl(Platform& platform, const RunOptions& options)
+      : platform_(platform),
+        files_(platform, header::kSampledRange),
+        console_(platform, options.json),
+        account_(platform, console_, options),
+        output_(platform, console_, &account_) {}
+
+  void Print(std::string_view text, Ending ending) override {
+    EndOnBreak();
+    console_.PrintText(text, ending);
+  }
+  /// Prints the number's text and one blank as one item, on the same line, after the check.
+  void PrintNumber(float number) {
+    EndOnBreak();
+    console_.PrintNumber(number);
+  }
+  FileServices& FilesOrBreak() override {
+    EndOnBreak();
+    return files_;
+  }
 
   /// Registers the run's error report; the current error number becomes 0.
   void OnError();
@@ -34,11 +57,9 @@ class RunControl {
   /// The break check made before every step: a pending break request ends the run with
   /// "*Break*" right after what stands on the line, and exit code 0. While breaks are held, a
   /// request waits.
-  void EndOnBreak() {
+  void EndOnBreak() override {
     if (shields_ <= 0 && platform_.TakeBreakRequest()) TakeBreak();
   }
-  void HoldBreaks() { ++shields_; }
-  void ReleaseBreaks() { --shields_; }
   /// The steps are over: the run is to end with the exit code (its low 8 bits), and the current
   /// error number becomes 0; the caller returns to the end-of-run sequence. A pending break
   /// request is taken first, as before every step.
@@ -55,23 +76,25 @@ class RunControl {
   /// error when the report was lost. Returns the exit code.
   int Finish();
 
-  /// Writes the words on standard error, with the host path concerned where there is one, once
-  /// the report printed so far is out.
-  void Tell(std::string_view path, std::string_view words);
-  /// Words that say why the error about to be raised was raised; its line on standard error
-  /// ends with them.
-  void ExplainFailure(std::string words) { failure_words_ = std::move(words); }
+  void ExplainFailure(std::string words) override { failure_words_ = std::move(words); }
+
+  RunAccount& account() { return account_; }
+  /// Where the words for standard error go.
+  RunOutput& output() { return output_; }
 
  private:
+  void HoldBreaks() override { ++shields_; }
+  void ReleaseBreaks() override { --shields_; }
   /// Ends the run for the break request just taken.
   [[noreturn]] void TakeBreak();
   [[noreturn]] void FatalPath(const RunError& error);
   void WriteFatalMessage(const RunError& error);
 
   Platform& platform_;
-  Console& console_;
-  ChannelTable& channels_;
-  RunAccount& account_;
+  FileServices files_;
+  Console console_;
+  RunAccount account_;
+  RunOutput output_;
   int error_number_ = 0;
   int first_kept_ = 0;  // the number of the first error that the run went on past
   bool handler_registered_ = false;

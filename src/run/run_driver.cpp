@@ -11,8 +11,9 @@
 #include "fax/journal.h"
 #include "fax/verify_gate.h"
 #include "run/command_text.h"
+#include "run/exit_status.h"
 #include "run/run_account.h"
-#include "run/run_context.h"
+#include "run/run_control.h"
 #include "run/search_diagnosis.h"
 #include "run/user_message.h"
 
@@ -41,7 +42,7 @@ std::string WhyTheDaysAreNoNumber(int error) {
 
 // The summary line of the files of a directory: the pattern, with the directory's path below
 // the start (host names, each followed by "\\") put before its last component.
-void PrintSummary(RunContext& run, std::string_view pattern, std::string_view relative,
+void PrintSummary(RunControl& run, std::string_view pattern, std::string_view relative,
                   const std::optional<std::string>& days) {
   std::size_t last = pattern.find_last_of("\\/");
   last = last != std::string_view::npos             ? last + 1
@@ -62,7 +63,7 @@ void PrintSummary(RunContext& run, std::string_view pattern, std::string_view re
 }
 
 // "Error #", the number and " occured" on the current line.
-void PrintErrorLine(RunContext& run, int number) {
+void PrintErrorLine(RunControl& run, int number) {
   run.Print("Error #", Ending::SameLine);
   run.PrintNumber(static_cast<float>(number));
   run.Print(" occured", Ending::LineEnd);
@@ -91,7 +92,7 @@ struct FileSteps {
 
 // The steps that the run takes for one file, from its block's empty line on; what became of
 // it goes into the steps' outcome.
-void WorkOnFile(RunContext& run, const FoundFile& file, FileSteps& steps) {
+void WorkOnFile(RunControl& run, const FoundFile& file, FileSteps& steps) {
   const RunOptions& options = steps.options;
   FileOutcome& outcome = steps.outcome;
   run.Print("", Ending::LineEnd);
@@ -113,7 +114,7 @@ void WorkOnFile(RunContext& run, const FoundFile& file, FileSteps& steps) {
 }
 
 // Works through the files that the search found in its directory, from the first.
-void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
+void WorkThrough(RunControl& run, FoundFile file, FileSteps& steps) {
   FileServices& files = run.FilesOrBreak();
   for (std::size_t turn = 0; !file.name.empty(); ++turn) {
     files.read_ahead.Turn(turn);
@@ -131,7 +132,7 @@ void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
         run.account().Note(file, steps.outcome);
         if (!GoesOnPast(error, steps.options, steps.journal)) throw;
         files.channels.CloseAllChannels();
-        run.control().KeepGoingPast(error);
+        run.KeepGoingPast(error);
         PrintErrorLine(run, error.number);
       }
       if (steps.outcome.error == 0) run.account().Note(file, steps.outcome);
@@ -147,7 +148,7 @@ void WorkThrough(RunContext& run, FoundFile file, FileSteps& steps) {
 
 // The directories below the start, after the start's own files: each that holds a match gets an
 // empty line, its summary line and its files' blocks, as a run started there prints them.
-void WalkBelow(RunContext& run, std::string_view pattern, const std::optional<std::string>& days,
+void WalkBelow(RunControl& run, std::string_view pattern, const std::optional<std::string>& days,
                FileSteps& steps) {
   std::vector<int> closing;
   for (;;) {
@@ -159,7 +160,7 @@ void WalkBelow(RunContext& run, std::string_view pattern, const std::optional<st
       if (!files.search.EnterNextDirectory()) return;
     } catch (const RunError& error) {
       if (!GoesOnPast(error, steps.options, steps.journal)) throw;
-      run.control().KeepGoingPast(error);
+      run.KeepGoingPast(error);
       run.Print("", Ending::LineEnd);
       PrintSummary(run, pattern, files.search.listing().relative, days);
       PrintErrorLine(run, error.number);
@@ -170,9 +171,9 @@ void WalkBelow(RunContext& run, std::string_view pattern, const std::optional<st
     files.read_ahead.Start(files.search.listing());
     const DirectorySearch::Unlisted& unlisted = files.search.unlisted();
     if (unlisted.error != 0) {
-      run.control().Tell(unlisted.host_path,
-                         "cannot be listed: " + files.platform.ErrorWords(unlisted.error) +
-                             "; no file there was checked");
+      run.output().Tell(unlisted.host_path,
+                        "cannot be listed: " + files.platform.ErrorWords(unlisted.error) +
+                            "; no file there was checked");
     }
     const FoundFile& file = files.search.NextName();
     if (file.name.empty()) continue;
@@ -182,9 +183,8 @@ void WalkBelow(RunContext& run, std::string_view pattern, const std::optional<st
   }
 }
 
-void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Journal* journal) {
-  RunControl& control = run.control();
-  control.OnError();
+void Steps(RunControl& run, std::string_view tail, const RunOptions& options, Journal* journal) {
+  run.OnError();
   run.Print("", Ending::LineEnd);
   run.Print(kBanner, Ending::LineEnd);
   run.Print("", Ending::LineEnd);
@@ -192,7 +192,7 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
 
   if (AsksForHelp(command)) {
     for (std::string_view line : kHelp) run.Print(line, Ending::LineEnd);
-    control.EndSteps(0);
+    run.EndSteps(0);
     return;
   }
   std::string pattern = SwitchValue(command, "/F=").value_or("*.fax");
@@ -206,8 +206,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     try {
       is_number = steps.age_filter.SetAgeLimit(*days);
     } catch (const RunError& error) {
-      control.ExplainFailure(shown_days + WhyTheDaysAreNoNumber(error.number) +
-                             "; /D= takes a number of days, such as /D=30");
+      run.ExplainFailure(shown_days + WhyTheDaysAreNoNumber(error.number) +
+                         "; /D= takes a number of days, such as /D=30");
       throw;
     }
   }
@@ -215,8 +215,8 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
   // The report reads such a text as 0 days, which is no limit: the user learns why every file
   // is checked.
   if (!is_number) {
-    control.Tell({}, "no digit could be read from the days text of " + shown_days +
-                         ", so no age limit applies: every file is checked");
+    run.output().Tell({}, "no digit could be read from the days text of " + shown_days +
+                              ", so no age limit applies: every file is checked");
   }
   FileServices& files = run.FilesOrBreak();
   FoundFile file;
@@ -224,41 +224,40 @@ void Steps(RunContext& run, std::string_view tail, const RunOptions& options, Jo
     file = files.search.FirstName(pattern, options.recursive);
   } catch (const RunError& error) {
     if (error.number == static_cast<int>(ErrorNumber::BadFileName) && error.path.empty()) {
-      control.ExplainFailure(WhyThePatternIsBad(files, pattern));
+      run.ExplainFailure(WhyThePatternIsBad(files, pattern));
     }
     throw;
   }
   // A search that finds nothing, even in a directory that it cannot list, ends the run normally;
   // the user still learns why nothing was checked. A walk says so once it has been everywhere.
   bool walks = options.recursive && files.search.unlisted().error == 0;
-  if (file.name.empty() && !walks) SayWhyNoFileWasFound(control, files, pattern);
+  if (file.name.empty() && !walks) SayWhyNoFileWasFound(run.output(), files, pattern);
   std::string start = files.search.listing().host_directory;
   files.read_ahead.Start(files.search.listing());
   WorkThrough(run, file, steps);
   if (walks) {
     WalkBelow(run, pattern, days, steps);
     if (run.account().found() == 0) {
-      control.Tell(start, "no file matches " + pattern + " here or in a directory below");
+      run.output().Tell(start, "no file matches " + pattern + " here or in a directory below");
     }
   }
   run.Print("", Ending::LineEnd);
   run.Print("have fun", Ending::LineEnd);
-  control.EndSteps(0);
+  run.EndSteps(0);
 }
 
 // Every error ends here: "Error #", the number and " occured" on the current line, and the
 // number as exit code. An error raised while this runs takes the fatal path.
-void ErrorReport(RunContext& run, const RunError& error) {
-  RunControl& control = run.control();
-  control.EnterErrorReport(error);
+void ErrorReport(RunControl& run, const RunError& error) {
+  run.EnterErrorReport(error);
   try {
-    int number = control.ErrorNumber();
+    int number = run.ErrorNumber();
     PrintErrorLine(run, number);
-    control.EndSteps(number);
+    run.EndSteps(number);
   } catch (const RunError& again) {
-    control.EnterErrorReport(again);
+    run.EnterErrorReport(again);
   } catch (const std::bad_alloc&) {
-    control.EnterErrorReport(kOutOfStringSpace);
+    run.EnterErrorReport(kOutOfStringSpace);
   }
 }
 
@@ -273,9 +272,9 @@ int RunProgram(Platform& platform, std::string_view command_tail, const RunOptio
                                        : Journal::Open(platform, options.journal, problem);
   if (!problem.empty()) {
     platform.WriteStderr(UserMessage(options.journal, problem + "; no file was touched"));
-    return kJournalUnusable;
+    return kExitJournalUnusable;
   }
-  RunContext run(platform, options);
+  RunControl run(platform, options);
   try {
     try {
       Steps(run, command_tail, options, journal ? &*journal : nullptr);
@@ -286,7 +285,7 @@ int RunProgram(Platform& platform, std::string_view command_tail, const RunOptio
     }
   } catch (const RunEnded&) {
   }
-  int exit_code = run.control().Finish();
+  int exit_code = run.Finish();
   if (journal) {
     if (int error = journal->Flush()) {
       platform.WriteStderr(UserMessage(

@@ -11,9 +11,6 @@ namespace vestralo {
 /// The banner line; its last byte is E1h, the code page 437 sharp s.
 inline constexpr std::string_view kBanner = " VESTRALO v0.01\xE1";
 
-/// The exit code of a run or an undo whose journal cannot be used; nothing else was done.
-inline constexpr int kJournalUnusable = 3;
-
 /// Runs the program over the command tail (the words after the program's name, joined by
 /// blanks) and returns the exit code. With a journal in the options, every adoption is
 /// recorded in it first.

@@ -77,7 +77,7 @@ std::string ByteText(char byte) {
 
 }  // namespace
 
-void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_view pattern) {
+void SayWhyNoFileWasFound(RunOutput& output, FileServices& files, std::string_view pattern) {
   const DirectorySearch::Unlisted& unlisted = files.search.unlisted();
   std::vector<std::string> glyphs = files.platform.HighScreenGlyphs();
   HostErrorKind kind =
@@ -88,12 +88,12 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
       why += ", as " + ShownText(*cut, TextOrigin::Typed, glyphs) +
              " is not an 8.3 name; to reach it, run vestralo -C DIR";
     }
-    control.Tell(unlisted.host_path, why + "; no file was checked");
+    output.Tell(unlisted.host_path, why + "; no file was checked");
     return;
   }
   if (unlisted.error != 0) {
-    control.Tell(unlisted.host_path,
-                 files.platform.ErrorWords(unlisted.error) + "; no file was checked");
+    output.Tell(unlisted.host_path,
+                files.platform.ErrorWords(unlisted.error) + "; no file was checked");
     return;
   }
   const std::string& host_directory = files.search.listing().host_directory;
@@ -112,7 +112,7 @@ void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_
              ShownText(pattern.substr(0, name_at), TextOrigin::Typed, glyphs) + shown + "\\" +
              ShownText(name_part.substr(directory->size()), TextOrigin::Typed, glyphs) + "'";
   }
-  control.Tell(host_directory, words);
+  output.Tell(host_directory, words);
 }
 
 std::string WhyThePatternIsBad(FileServices& files, std::string_view pattern) {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "files/file_services.h"
-#include "run/run_control.h"
+#include "run/run_output.h"
 
 namespace vestralo {
 
@@ -15,7 +15,7 @@ namespace vestralo {
 /// the directory that could not be listed, with the component that the 8.3 rules cut where
 /// that is why it does not exist; or, for a directory listed, that no file matches, with a hint
 /// to quote the pattern where its name part begins with the name of a directory there.
-void SayWhyNoFileWasFound(RunControl& control, FileServices& files, std::string_view pattern);
+void SayWhyNoFileWasFound(RunOutput& output, FileServices& files, std::string_view pattern);
 
 /// Words on a pattern that could not be qualified (error 64): the pattern and the byte from
 /// which it is refused, or that it is too long.

@@ -2,20 +2,18 @@
 
 #include <new>
 
-#include "base/run_error.h"
 #include "fax/journal.h"
 #include "fax/undo.h"
 #include "platform/host_path.h"
 #include "run/console.h"
-#include "run/run_driver.h"
+#include "run/exit_status.h"
+#include "run/json_record.h"
+#include "run/run_output.h"
 #include "run/user_message.h"
 
 namespace vestralo {
 
 namespace {
-
-// The exit code of an undo that ran out of memory, as for a run.
-constexpr int kOutOfMemory = static_cast<int>(ErrorNumber::OutOfStringSpace);
 
 std::string RefusalText(Platform& platform, int error) {
   switch (platform.KindOf(error)) {
@@ -62,6 +60,32 @@ std::string OutcomeText(Platform& platform, const UndoResult& result, bool dry_r
   return "left alone (" + RefusalText(platform, result.error) + ")";
 }
 
+// The outcome of an obeyed line in the word that its JSON object gives.
+std::string_view OutcomeName(UndoOutcome outcome, bool dry_run) {
+  switch (outcome) {
+    case UndoOutcome::Restored:
+      return dry_run ? "would-restore" : "restored";
+    case UndoOutcome::AlreadyUndone:
+      return "already-undone";
+    case UndoOutcome::TimeLeft:
+    case UndoOutcome::TimeNotRecorded:
+    case UndoOutcome::TimeOfUndoLost:
+      return "time-left";
+    case UndoOutcome::TimeNotSet:
+      return "time-not-set-back";
+    case UndoOutcome::PartlyRestored:
+      return "partly-restored";
+    case UndoOutcome::Changed:
+      return "changed";
+    case UndoOutcome::Replaced:
+      return "replaced";
+    case UndoOutcome::JournalUnwritten:
+    case UndoOutcome::Refused:
+      break;
+  }
+  return "left-alone";
+}
+
 std::string LineText(std::size_t number, std::string_view what) {
   return "line " + std::to_string(number) + " " + std::string(what);
 }
@@ -73,23 +97,68 @@ struct UndoProgress {
   int left = 0;
 };
 
-int Undo(Platform& platform, Console& console, const std::string& journal_path, bool dry_run,
-         UndoProgress& progress) {
+// What an undo says of its lines: the report on standard output, or with --json an object per
+// adoption line that it obeyed or refused and one with its totals, in the report's place.
+class UndoAccount {
+ public:
+  UndoAccount(Console& console, bool json, bool dry_run)
+      : console_(console), json_(json), dry_run_(dry_run) {}
+
+  void Obeyed(const JournalRecord& record, const JournalEntry& entry, std::string_view outcome,
+              std::string_view words) {
+    // The journal's own escaped form is plain ASCII; a long one is cut as on standard error.
+    console_.PrintText(
+        std::string(words) + ": " + ShownText(EscapePath(entry.host_path), TextOrigin::Outside),
+        Ending::LineEnd);
+    if (json_) Write(record, &entry, outcome, words);
+  }
+  void Refused(const JournalRecord& record, const JournalEntry* entry, std::string_view words) {
+    if (json_) Write(record, entry, "not-obeyed", words);
+  }
+  void Totals(const UndoProgress& progress) {
+    console_.PrintText(std::to_string(progress.restored) +
+                           (dry_run_ ? " would be restored, " : " restored, ") +
+                           std::to_string(progress.already) + " already undone, " +
+                           std::to_string(progress.left) + " left alone",
+                       Ending::LineEnd);
+    if (!json_) return;
+    JsonRecord object;
+    object["type"] = "totals";
+    object[dry_run_ ? "would_restore" : "restored"] = progress.restored;
+    object["already_undone"] = progress.already;
+    object["left_alone"] = progress.left;
+    WriteRecord(console_, object);
+  }
+
+ private:
+  void Write(const JournalRecord& record, const JournalEntry* entry, std::string_view outcome,
+             std::string_view words) {
+    JsonRecord object;
+    object["type"] = "line";
+    object["line"] = record.line;
+    if (entry != nullptr) PutHostText(object, "path", entry->host_path);
+    object["outcome"] = outcome;
+    object["words"] = words;
+    WriteRecord(console_, object);
+  }
+
+  Console& console_;
+  bool json_;
+  bool dry_run_;
+};
+
+int Undo(Platform& platform, RunOutput& output, UndoAccount& account,
+         const std::string& journal_path, bool dry_run, UndoProgress& progress) {
   std::string problem;
   std::optional<JournalToUndo> journal = JournalToUndo::Open(platform, journal_path, problem);
   std::optional<JournalContents> contents;
   if (journal) contents = journal->Read(problem);
   if (!contents) {
-    platform.WriteStderr(UserMessage(journal_path, problem));
-    return kJournalUnusable;
+    output.Tell(journal_path, problem);
+    return kExitJournalUnusable;
   }
-  // The report comes first where both go to one terminal.
-  auto tell = [&](std::string_view path, std::string_view words) {
-    console.Flush();
-    platform.WriteStderr(UserMessage(path, words));
-  };
   auto tell_lines = [&](const std::vector<std::uint64_t>& numbers, std::string_view what) {
-    for (std::uint64_t number : numbers) tell(journal_path, LineText(number, what));
+    for (std::uint64_t number : numbers) output.Tell(journal_path, LineText(number, what));
   };
   bool all_obeyed = contents->damaged_lines.empty() && contents->stray_lines.empty() &&
                     contents->foreign_lines.empty();
@@ -106,13 +175,13 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
   const auto& records = contents->records;
   for (auto record = records.rbegin(); record != records.rend(); ++record) {
     if (platform.TakeBreakRequest()) {
-      tell(journal_path, "undo stopped by a break; run it again to undo the rest");
+      output.Tell(journal_path, "undo stopped by a break; run it again to undo the rest");
       progress.left += static_cast<int>(records.rend() - record);
       break;
     }
     if (int error = journal->EntryOf(*record, entry)) {
-      tell(journal_path, "the journal cannot be read: " + platform.ErrorWords(error) +
-                             "; the undo stopped, run it again to undo the rest");
+      output.Tell(journal_path, "the journal cannot be read: " + platform.ErrorWords(error) +
+                                    "; the undo stopped, run it again to undo the rest");
       progress.left += static_cast<int>(records.rend() - record);
       all_well = false;
       break;
@@ -126,16 +195,15 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
       refusal = "is not one that an adoption writes and was not obeyed";
     }
     if (!refusal.empty()) {
-      tell(journal_path, LineText(record->line, refusal));
+      output.Tell(journal_path, LineText(record->line, refusal));
+      account.Refused(*record, entry ? &*entry : nullptr, refusal);
       all_obeyed = false;
       continue;
     }
     UndoResult result = UndoEntry(platform, *entry, *record, steps, dry_run);
-    // The journal's own escaped form is plain ASCII; a long one is cut as on standard error.
+    account.Obeyed(*record, *entry, OutcomeName(result.outcome, dry_run),
+                   OutcomeText(platform, result, dry_run));
     std::string path = EscapePath(entry->host_path);
-    console.PrintText(
-        OutcomeText(platform, result, dry_run) + ": " + ShownText(path, TextOrigin::Outside),
-        Ending::LineEnd);
     switch (result.outcome) {
       case UndoOutcome::Restored:
         ++progress.restored;
@@ -149,55 +217,52 @@ int Undo(Platform& platform, Console& console, const std::string& journal_path, 
       case UndoOutcome::TimeNotSet:
         ++progress.restored;
         all_well = false;
-        tell(path, OutcomeText(platform, result, dry_run));
+        output.Tell(path, OutcomeText(platform, result, dry_run));
         break;
       default:
         ++progress.left;
-        tell(path, OutcomeText(platform, result, false));
+        output.Tell(path, OutcomeText(platform, result, false));
         break;
     }
     int journal_error =
         result.outcome == UndoOutcome::JournalUnwritten ? result.error : result.journal_error;
     if (journal_error != 0) {
       // A line cut short by the failure would run into the next one: the undo writes no more.
-      tell(journal_path, "the journal could not be written whole (" +
-                             platform.ErrorWords(journal_error) +
-                             "); the undo stopped, run it again to undo the rest");
+      output.Tell(journal_path, "the journal could not be written whole (" +
+                                    platform.ErrorWords(journal_error) +
+                                    "); the undo stopped, run it again to undo the rest");
       progress.left += static_cast<int>(records.rend() - record) - 1;
       all_well = false;
       break;
     }
   }
-  console.PrintText(std::to_string(progress.restored) +
-                        (dry_run ? " would be restored, " : " restored, ") +
-                        std::to_string(progress.already) + " already undone, " +
-                        std::to_string(progress.left) + " left alone",
-                    Ending::LineEnd);
-  console.Flush();
-  if (int lost = console.lost_error()) {
-    tell({}, "the report could not be written to standard output: " + platform.ErrorWords(lost));
-    all_well = false;
-  }
-  return progress.left == 0 && all_well && all_obeyed ? 0 : kNotAllUndone;
+  account.Totals(progress);
+  return progress.left == 0 && all_well && all_obeyed ? kExitNormal : kExitNotAllUndone;
 }
 
 }  // namespace
 
-int RunUndo(Platform& platform, const std::string& journal_path, bool dry_run) {
+int RunUndo(Platform& platform, const std::string& journal_path, const RunOptions& options) {
+  Console console(platform, options.json);
+  RunOutput output(platform, console, nullptr);
+  UndoAccount account(console, options.json, options.dry_run);
   UndoProgress progress;
+  int code;
   try {
-    Console console(platform);
-    return Undo(platform, console, journal_path, dry_run, progress);
+    code = Undo(platform, output, account, journal_path, options.dry_run, progress);
   } catch (const std::bad_alloc&) {
     std::string done = progress.restored == 0
                            ? std::string("no file was put back")
                            : std::to_string(progress.restored) +
                                  (progress.restored == 1 ? " file was" : " files were") +
                                  " put back";
-    platform.WriteStderr(UserMessage(
-        journal_path, "no memory left; the undo stopped, " + done + "; run it again to finish"));
-    return kOutOfMemory;
+    output.Tell(journal_path,
+                "no memory left; the undo stopped, " + done + "; run it again to finish");
+    code = kExitOutOfMemory;
   }
+  // A report that did not reach its reader is an undo not wholly done.
+  if (!output.End() && code == kExitNormal) code = kExitNotAllUndone;
+  return code;
 }
 
 }  // namespace vestralo

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/posix_platform.h"
+#include "platform/host_path.h"
+#include "support/host_platform.h"
 
 namespace vestralo::test {
 
@@ -38,7 +39,7 @@ const Fault* FaultLayer::Hit(Call call, const std::string& path) {
 std::string FaultLayer::PathIn(int, const std::string& name) { return name; }
 
 FaultPlatform::FaultPlatform(std::string working_directory)
-    : FaultPlatform(std::move(working_directory), std::make_unique<PosixPlatform>()) {}
+    : FaultPlatform(std::move(working_directory), std::make_unique<HostPlatform>()) {}
 
 FaultPlatform::FaultPlatform(std::string working_directory, std::unique_ptr<Platform> host)
     : FaultLayer(std::move(host)), working_directory_(std::move(working_directory)) {}
@@ -63,16 +64,36 @@ bool FaultPlatform::TakeBreakRequest() {
   return requested;
 }
 
+int FaultPlatform::CurrentDrive() {
+  // The drive of the run's working directory, where the host has drive letters.
+  int current = FaultLayer::CurrentDrive();
+  auto holds = [this](int drive) {
+    std::string root;
+    return host().DriveRoot(drive, root) == 0 && working_directory_.starts_with(root);
+  };
+  if (holds(current)) return current;
+  for (int drive = 1; drive <= 26; ++drive) {
+    if (holds(drive)) return drive;
+  }
+  return current;
+}
+
 std::string FaultPlatform::DriveDirectory(int drive, int& error) {
   if (drive != CurrentDrive()) return FaultLayer::DriveDirectory(drive, error);
+  // Below the drive's root, as the host gives a drive's directory ("C:/A/B" is "/A/B").
+  std::string root;
   error = 0;
+  if (host().DriveRoot(drive, root) == 0 && working_directory_.starts_with(root)) {
+    return "/" + working_directory_.substr(root.size());
+  }
   return working_directory_;
 }
 
 int FaultPlatform::EnterDirectory(const std::string& host_path) {
   if (const Fault* fault = Hit(Call::EnterDirectory, host_path)) return fault->error;
-  std::string entered =
-      host_path.starts_with('/') ? host_path : working_directory_ + '/' + host_path;
+  std::string entered = IsWholeHostPath(host_path) || host_path.starts_with('/')
+                            ? host_path
+                            : working_directory_ + '/' + host_path;
   int handle;
   if (int error = host().OpenDirectory(entered, handle)) return error;
   host().Close(handle);

@@ -96,8 +96,9 @@ class FaultLayer : public Platform {
   std::map<Call, int> counts_;
 };
 
-/// The run's stand-in: the host's platform (the POSIX one, by default) under the fault layer,
-/// working in a test's directory, with the console captured and the file calls logged.
+/// The run's stand-in: the host's platform (the one the tests were built for, by default) under
+/// the fault layer, working in a test's directory, with the console captured and the file calls
+/// logged.
 class FaultPlatform : public FaultLayer {
  public:
   /// `working_directory` stands for the host's, so a run can work in a test's directory.
@@ -127,6 +128,8 @@ class FaultPlatform : public FaultLayer {
   bool TakeBreakRequest() override;
   std::size_t SpareHandles() override { return spare_handles; }
 
+  /// The drive of the run's working directory, the one the test gave.
+  int CurrentDrive() override;
   /// For the current drive, the run's working directory, the one the test gave.
   std::string DriveDirectory(int drive, int& error) override;
   /// Moves the run's working directory, the one the test gave, never the test's own.

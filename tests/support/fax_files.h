@@ -1,8 +1,5 @@
-// What tests expect of fax files: the bytes of an adopted file, and the time stamps that must
-// not change.
+// What tests expect of fax files: the bytes of an adopted file, or of one adopted part-way.
 #pragma once
-
-#include <sys/stat.h>
 
 #include <string>
 
@@ -26,23 +23,6 @@ inline std::string PartlyAdopted(std::string bytes, int rewrites) {
     if (rewrites-- > 0) bytes[at] = adopted[at];
   }
   return bytes;
-}
-
-/// A file's access, modification and change times.
-struct FileStamps {
-  struct timespec access, modify, change;
-  bool operator==(const FileStamps& other) const {
-    auto same = [](const timespec& a, const timespec& b) {
-      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-    };
-    return same(access, other.access) && same(modify, other.modify) && same(change, other.change);
-  }
-};
-
-inline FileStamps StampsOf(const std::string& path) {
-  struct stat info = {};
-  stat(path.c_str(), &info);
-  return {info.st_atim, info.st_mtim, info.st_ctim};
 }
 
 }  // namespace vestralo::test

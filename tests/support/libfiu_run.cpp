@@ -45,7 +45,7 @@ LibfiuRun::LibfiuRun() { suppressions_.Write("lsan", "leak:fiu_run_preload.so\n"
 
 ProgramResult LibfiuRun::Run(const std::string& command, const std::string& directory,
                              const std::vector<std::string>& words) const {
-  ProgramSetup setup;
+  LaunchOptions setup;
   // fiu-run's preload library keeps a copy of its commands for the life of the process.
   setup.environment = {"LSAN_OPTIONS=suppressions=" + (suppressions_ / "lsan") +
                        ":print_suppressions=0"};

@@ -19,6 +19,9 @@ namespace vestralo::test {
 
 namespace {
 
+// What starts a program of the tests' host on this one: nothing on Linux, Wine for the exe.
+constexpr const char* kEmulator = VESTRALO_EMULATOR;
+
 std::vector<char*> Pointers(std::vector<std::string>& words) {
   std::vector<char*> pointers;
   pointers.reserve(words.size() + 1);
@@ -80,12 +83,13 @@ InheritedVariable::~InheritedVariable() {
   }
 }
 
-Child::Child(const Launch& launch) : traced_(launch.traced) {
-  std::vector<std::string> argv_words = launch.command_prefix;
-  argv_words.push_back(VESTRALO_BINARY);
+Child::Child(const Launch& launch) : traced_(launch.options.traced) {
+  std::vector<std::string> argv_words = launch.options.command_prefix;
+  if (*kEmulator != '\0') argv_words.emplace_back(kEmulator);
+  argv_words.push_back(launch.options.program.empty() ? VESTRALO_BINARY : launch.options.program);
   argv_words.insert(argv_words.end(), launch.words.begin(), launch.words.end());
   std::vector<char*> argv = Pointers(argv_words);
-  std::vector<std::string> env_words = MergedEnvironment(launch.environment);
+  std::vector<std::string> env_words = MergedEnvironment(launch.options.environment);
   std::vector<char*> envp = Pointers(env_words);
   const std::vector<std::string> components = Components(launch.directory);
 
@@ -110,13 +114,13 @@ Child::Child(const Launch& launch) : traced_(launch.traced) {
       if (launch.handles[fd] >= 0 && dup2(launch.handles[fd], fd) < 0) fail();
       if (launch.handles[fd] == kClosedHandle) close(fd);
     }
-    struct rlimit file_size = {launch.file_size_limit, launch.file_size_limit};
+    struct rlimit file_size = {launch.options.file_size_limit, launch.options.file_size_limit};
     if (setrlimit(RLIMIT_FSIZE, &file_size) != 0) fail();
     if (launch.directory.starts_with('/') && chdir("/") != 0) fail();
     for (const std::string& component : components) {
       if (chdir(component.c_str()) != 0) fail();
     }
-    if (launch.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) fail();
+    if (launch.options.traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) fail();
     execvpe(argv[0], argv.data(), envp.data());
     fail();
   }

@@ -24,16 +24,32 @@ struct SystemCall {
 /// A standard handle that the program starts without, as a shell's ">&-" leaves it.
 inline constexpr int kClosedHandle = -2;
 
-struct Launch {
-  std::vector<std::string> words;           // the program's arguments
-  std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
-  std::string directory;                    // entered one component at a time
+/// How a test starts the built program, whichever way it runs it: on pipes (RunProgram), as a
+/// process that it signals, holds or limits (ProgramProcess), or on a terminal (TerminalRun).
+struct LaunchOptions {
+  // The program to start; where empty, the one under test (VESTRALO_BINARY). Either is started
+  // through the tests' emulator where they have one (VESTRALO_EMULATOR: Wine, for the exe).
+  std::string program;
   std::vector<std::string> environment;     // NAME=VALUE pairs that replace or add to the test's
+  std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
+  // Standard input from this file; where empty, /dev/null (on a terminal, the terminal).
+  std::string stdin_path;
+  std::string stdout_path;  // when set, standard output goes to this file instead
+  int stdout_fd = -1;       // when set, standard output is this descriptor instead (on pipes)
+  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
+  bool traced = false;                     // held at its first instruction, for Child::HoldAt
+  bool terminal_adds_cr = true;  // on a terminal: it turns each LF into CR LF, as by default
+};
+
+/// One start of the program: its words, its directory and its options, with the handles that
+/// the way of running it made.
+struct Launch {
+  std::vector<std::string> words;  // the program's arguments
+  std::string directory;           // entered one component at a time
+  LaunchOptions options;
   int terminal = -1;  // when set, the program's side of a pseudo-terminal: its controlling one
   // Descriptors for standard input, output and error, when set; kClosedHandle closes one.
   int handles[3] = {-1, -1, -1};
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
-  bool traced = false;                     // held at its first instruction for SystemCall
 };
 
 /// The test process's environment with each NAME=VALUE of `overrides` in place of the variable
@@ -63,9 +79,9 @@ class InheritedVariable {
   std::optional<std::string> before_;
 };
 
-/// The program (VESTRALO_BINARY) as a child process. It starts with every signal at its default
-/// and none blocked, as a shell starts it, whatever the test process has set; it is killed if it
-/// still runs when this goes out of scope.
+/// The program (LaunchOptions::program) as a child process. It starts with every signal at its
+/// default and none blocked, as a shell starts it, whatever the test process has set; it is
+/// killed if it still runs when this goes out of scope.
 class Child {
  public:
   /// Returns once the program executes; throws when it could not be started.

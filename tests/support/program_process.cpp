@@ -25,8 +25,9 @@ std::string StatusField(pid_t pid, std::string_view field) {
 }  // namespace
 
 ProgramProcess::ProgramProcess(const std::vector<std::string>& words, const std::string& directory,
-                               const ProcessSetup& setup) {
-  int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+                               const LaunchOptions& options) {
+  int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(),
+                O_RDONLY | O_CLOEXEC);
   int out_pipe[2];
   int err_pipe[2];
   if (in < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -35,12 +36,10 @@ ProgramProcess::ProgramProcess(const std::vector<std::string>& words, const std:
   Launch launch;
   launch.words = words;
   launch.directory = directory;
-  launch.environment = setup.environment;
+  launch.options = options;
   launch.handles[0] = in;
   launch.handles[1] = out_pipe[1];
   launch.handles[2] = err_pipe[1];
-  launch.file_size_limit = setup.file_size_limit;
-  launch.traced = setup.traced;
   try {
     child_.emplace(launch);
   } catch (...) {

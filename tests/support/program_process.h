@@ -16,19 +16,13 @@
 
 namespace vestralo::test {
 
-struct ProcessSetup {
-  std::vector<std::string> environment;    // NAME=VALUE pairs that replace or add to the test's
-  rlim_t file_size_limit = RLIM_INFINITY;  // RLIMIT_FSIZE, in bytes
-  bool traced = false;                     // held at its start, for Child::HoldAt
-};
-
 class ProgramProcess {
  public:
-  /// Starts the program (VESTRALO_BINARY) with the words in the directory, standard input on
-  /// /dev/null and standard output and error on pipes; returns once it is executing. The
+  /// Starts the program (VESTRALO_BINARY) with the words in the directory, standard input as
+  /// the options say and standard output and error on pipes; returns once it is executing. The
   /// directory is entered one component at a time, so it may lie beyond the host's path limit.
   ProgramProcess(const std::vector<std::string>& words, const std::string& directory,
-                 const ProcessSetup& setup = {});
+                 const LaunchOptions& options = {});
   ~ProgramProcess();
   ProgramProcess(const ProgramProcess&) = delete;
   ProgramProcess& operator=(const ProgramProcess&) = delete;

@@ -2,16 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -40,11 +33,12 @@ void DrainPipes(int out_fd, int err_fd, ProgramResult& result) {
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
-                         const ProgramSetup& setup) {
-  int in = open(setup.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
-  int out = setup.stdout_path.empty()
+                         const LaunchOptions& options) {
+  int in = open(options.stdin_path.empty() ? "/dev/null" : options.stdin_path.c_str(),
+                O_RDONLY | O_CLOEXEC);
+  int out = options.stdout_path.empty()
                 ? -1
-                : open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   int out_pipe[2];
   int err_pipe[2];
   if (in < 0 || pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
@@ -52,11 +46,10 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
   }
   Launch launch;
   launch.words = words;
-  launch.command_prefix = setup.command_prefix;
   launch.directory = directory;
-  launch.environment = setup.environment;
+  launch.options = options;
   launch.handles[0] = in;
-  launch.handles[1] = setup.stdout_fd >= 0 ? setup.stdout_fd : out >= 0 ? out : out_pipe[1];
+  launch.handles[1] = options.stdout_fd >= 0 ? options.stdout_fd : out >= 0 ? out : out_pipe[1];
   launch.handles[2] = err_pipe[1];
   ProgramResult result;
   {
@@ -68,67 +61,6 @@ ProgramResult RunProgram(const std::vector<std::string>& words, const std::strin
     result.exit_code = child.Reap();
   }
   return result;
-}
-
-TempDir::TempDir() {
-  std::string pattern = std::filesystem::temp_directory_path() / "vestralo-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  // Tests make files read-only; the owner can still remove them once the directory is open.
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-void TempDir::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream file(*this / name, std::ios::binary | std::ios::trunc);
-  file << bytes;
-}
-
-std::string TempDir::Read(const std::string& name) const {
-  std::ifstream file(*this / name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
-
-bool TempDir::Evict(const std::string& name, off_t from) const {
-  int fd = open((*this / name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info = {};
-  bool evicted = fstat(fd, &info) == 0 && fdatasync(fd) == 0 &&
-                 posix_fadvise(fd, from, 0, POSIX_FADV_DONTNEED) == 0;
-  // Asked of the file's mapping, the page cache says which pages it still holds.
-  long page = sysconf(_SC_PAGESIZE);
-  auto length = static_cast<std::size_t>(info.st_size);
-  void* map = evicted && length > 0 ? mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0) : nullptr;
-  if (map == MAP_FAILED) evicted = false;
-  if (map != nullptr && map != MAP_FAILED) {
-    std::vector<unsigned char> resident((length + static_cast<std::size_t>(page) - 1) /
-                                        static_cast<std::size_t>(page));
-    evicted = mincore(map, length, resident.data()) == 0;
-    for (std::size_t i = static_cast<std::size_t>(from / page); i < resident.size(); ++i) {
-      if ((resident[i] & 1) != 0) evicted = false;
-    }
-    munmap(map, length);
-  }
-  close(fd);
-  return evicted;
-}
-
-std::map<std::string, std::string> TempDir::Snapshot() const {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) {
-      std::string relative = std::filesystem::relative(entry.path(), path_);
-      files[relative] = Read(relative);
-    }
-  }
-  return files;
 }
 
 }  // namespace vestralo::test

@@ -2,13 +2,12 @@
 // every byte it wrote and left behind.
 #pragma once
 
-#include <sys/types.h>
-
-#include <map>
 #include <string>
 #include <vector>
 
+#include "support/program_launch.h"
 #include "support/report_text.h"
+#include "support/temp_dir.h"
 
 namespace vestralo::test {
 
@@ -18,41 +17,11 @@ struct ProgramResult {
   int exit_code = -1;
 };
 
-struct ProgramSetup {
-  std::vector<std::string> environment;  // NAME=VALUE pairs that replace or add to the test's
-  std::string stdin_path = "/dev/null";
-  std::string stdout_path;  // when set, standard output goes there instead of a pipe
-  int stdout_fd = -1;       // when set, standard output is this descriptor instead of a pipe
-  std::vector<std::string> command_prefix;  // words run before the program, such as fiu-run
-};
-
 /// Reads standard output and standard error of a program from their pipes until both close.
 void DrainPipes(int out_fd, int err_fd, ProgramResult& result);
 
 /// Runs the program (VESTRALO_BINARY) with the words in the directory and waits for it.
 ProgramResult RunProgram(const std::vector<std::string>& words, const std::string& directory,
-                         const ProgramSetup& setup = {});
-
-/// A temporary directory that is removed with everything in it.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;
-  /// Drops the file's pages from `from` on out of the page cache, as memory pressure would, so
-  /// that reading them waits for the disk. False where they stay (a file system in memory).
-  bool Evict(const std::string& name, off_t from = 0) const;
-  /// Every regular file below the directory with its bytes, by relative path.
-  std::map<std::string, std::string> Snapshot() const;
-
- private:
-  std::string path_;
-};
+                         const LaunchOptions& options = {});
 
 }  // namespace vestralo::test

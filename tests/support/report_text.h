@@ -70,6 +70,26 @@ inline std::string WouldAdoptBlock(const std::string& name) {
   return FileBlock(name, {"", "2-D coded Fax, would be adopted"});
 }
 
+/// Standard error's line for a word that looks like no switch and no option.
+inline std::string Refused(const std::string& word) {
+  return "vestralo: '" + word +
+         "' is not a switch: name files with /F=PATTERN and quote the pattern for the shell "
+         "(see vestralo --help)\n";
+}
+
+/// Standard error's line for a DOS-style switch that the program does not have.
+inline std::string UnknownSwitchLine(const std::string& word) {
+  return "vestralo: unknown switch '" + word +
+         "': the switches are /F=PATTERN, /D=DAYS and /H; options begin with '-', as -n for a "
+         "dry run (see vestralo --help)\n";
+}
+
+/// Standard error's line for a days text with no digit, which sets no age limit.
+inline std::string NoDigitLine(const std::string& shown) {
+  return "vestralo: no digit could be read from the days text of " + shown +
+         ", so no age limit applies: every file is checked\n";
+}
+
 /// The pattern of the totals line on standard error, with its line end as a terminal shows it
 /// or as a pipe gets it; the time it took varies from run to run.
 inline const std::regex& TotalsPattern() {

@@ -39,7 +39,7 @@ bool SleepsReadingStdin(pid_t pid) {
 }  // namespace
 
 TerminalRun::TerminalRun(const std::vector<std::string>& words, const std::string& directory,
-                         const TerminalSetup& setup) {
+                         const LaunchOptions& options) {
   struct winsize size = {};
   size.ws_row = 24;
   size.ws_col = 80;
@@ -48,7 +48,7 @@ TerminalRun::TerminalRun(const std::vector<std::string>& words, const std::strin
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
   slave_path_ = ttyname(slave);
-  if (!setup.terminal_adds_cr) {
+  if (!options.terminal_adds_cr) {
     struct termios settings = {};
     tcgetattr(slave, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
@@ -57,12 +57,12 @@ TerminalRun::TerminalRun(const std::vector<std::string>& words, const std::strin
   Launch launch;
   launch.words = words;
   launch.directory = directory;
+  launch.options = options;
   launch.terminal = slave;
-  launch.traced = setup.traced;
-  int in = setup.stdin_redirected ? open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
-  int out = setup.stdout_path.empty()
+  int in = options.stdin_path.empty() ? -1 : open(options.stdin_path.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = options.stdout_path.empty()
                 ? -1
-                : open(setup.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                : open(options.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   launch.handles[0] = in;
   launch.handles[1] = out;
   child_.emplace(launch);

@@ -15,20 +15,13 @@
 
 namespace vestralo::test {
 
-struct TerminalSetup {
-  bool stdin_redirected = false;  // standard input from /dev/null instead of the terminal
-  std::string stdout_path;        // when set, standard output goes to this file
-  bool terminal_adds_cr = true;   // the terminal turns each LF into CR LF, as it does by default
-  bool traced = false;            // held at its start, for Child::HoldAt
-};
-
 /// The program (VESTRALO_BINARY) started with the words in the directory, on a new 80x24
 /// terminal that is its controlling terminal. The program is killed if it still runs when this
 /// goes out of scope.
 class TerminalRun {
  public:
   TerminalRun(const std::vector<std::string>& words, const std::string& directory,
-              const TerminalSetup& setup = {});
+              const LaunchOptions& options = {});
   ~TerminalRun();
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;

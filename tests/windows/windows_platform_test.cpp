@@ -1,6 +1,7 @@
-// The Windows platform against the host itself (Wine in CI): share modes as the locks, the
-// read-only attribute, the search's 8.3 names, the held directory, time stamps, identity and
-// the journal's calls.
+// What the Windows platform alone has, against the host itself (Wine in CI): drive letters, the
+// search's 8.3 names and own names, the held directories, the stamp's clamping, access lists,
+// the Win32 errors' table and the command text's code page. What every host's platform
+// promises is the contract's (platform_contract_test.cpp).
 #include "platform/windows_platform.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 
 #include "platform/host_path.h"
 #include "platform/windows_host_errors.h"
+#include "support/platform_reads.h"
 
 namespace vestralo {
 namespace {
@@ -100,15 +102,7 @@ class WindowsPlatformTest : public testing::Test {
     return platform_.Close(handle);
   }
 
-  std::string ReadAll(int handle) {
-    std::string bytes(64, '\0');
-    std::size_t moved = 0;
-    EXPECT_EQ(platform_.ReadAt(
-                  handle, {reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()}, 0, moved),
-              0);
-    bytes.resize(moved);
-    return bytes;
-  }
+  std::string ReadAll(int handle) { return test::FirstBytes(platform_, handle); }
 
   WindowsPlatform platform_;
   wchar_t saved_[MAX_PATH] = {};
@@ -142,58 +136,6 @@ TEST_F(WindowsPlatformTest, TheDrivesAreTheHosts) {
   while (missing > 0 && (drives & (1U << (missing - 1))) != 0) --missing;
   ASSERT_GT(missing, 0) << "every letter is a drive";
   EXPECT_EQ(platform_.DriveRoot(missing, root), ERROR_INVALID_DRIVE);
-}
-
-struct ShareCase {
-  const char* name;
-  Access first;
-  Access second;
-  DWORD error;  // of the second open, while the first is held
-};
-
-// A reading handle lets others read; a writing one, and a dry run's that stands for it, share
-// nothing; a conflict is the lock error of the files layer's table (a sharing violation).
-TEST_F(WindowsPlatformTest, ShareModesAreTheLocks) {
-  const ShareCase cases[] = {
-      {"two readers", Access::ReadOnly, Access::ReadOnly, 0},
-      {"reader then writer", Access::ReadOnly, Access::ReadWrite, ERROR_SHARING_VIOLATION},
-      {"writer then reader", Access::ReadWrite, Access::ReadOnly, ERROR_SHARING_VIOLATION},
-      // A dry run shares as a reader does: it stops only writers, and only a writer stops it.
-      {"reader then dry writer", Access::ReadOnly, Access::DryReadWrite, 0},
-      {"dry writer then reader", Access::DryReadWrite, Access::ReadOnly, 0},
-      {"two dry writers", Access::DryReadWrite, Access::DryReadWrite, 0},
-      {"dry writer then writer", Access::DryReadWrite, Access::ReadWrite, ERROR_SHARING_VIOLATION},
-      {"writer then dry writer", Access::ReadWrite, Access::DryReadWrite, ERROR_SHARING_VIOLATION},
-  };
-  Write(L"SHARED.FAX", "bytes");
-  for (const ShareCase& c : cases) {
-    int first = -1;
-    int second = -1;
-    ASSERT_EQ(Open("SHARED.FAX", c.first, first), 0) << c.name;
-    EXPECT_EQ(Open("SHARED.FAX", c.second, second), static_cast<int>(c.error)) << c.name;
-    if (c.error == 0) Close(second);
-    Close(first);
-  }
-}
-
-TEST_F(WindowsPlatformTest, TheReadOnlyAttributeRefusesAWritingOpen) {
-  Write(L"LOCKED.FAX", "bytes");
-  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.FAX").c_str(), FILE_ATTRIBUTE_READONLY));
-  int handle = -1;
-  EXPECT_EQ(Open("LOCKED.FAX", Access::ReadWrite, handle), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Open("LOCKED.FAX", Access::DryReadWrite, handle), ERROR_ACCESS_DENIED);
-  ASSERT_EQ(Open("LOCKED.FAX", Access::ReadOnly, handle), 0);
-  EXPECT_EQ(ReadAll(handle), "bytes");
-}
-
-TEST_F(WindowsPlatformTest, NoOpenCreatesAFileOrOpensADirectory) {
-  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\SUB.FAX").c_str(), nullptr));
-  for (Access access : {Access::ReadOnly, Access::ReadWrite, Access::DryReadWrite}) {
-    int handle = -1;
-    EXPECT_EQ(Open("NONE.FAX", access, handle), ERROR_FILE_NOT_FOUND);
-    EXPECT_NE(Open("SUB.FAX", access, handle), 0);
-  }
-  EXPECT_EQ(GetFileAttributesW((directory_ + L"\\NONE.FAX").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Each entry under its 8.3 name: the name itself where it is one, else the short name that the
@@ -300,28 +242,6 @@ TEST_F(WindowsPlatformTest, ASubdirectoryIsEnteredByItsOwnNameAndHeld) {
   EXPECT_NE(platform_.OpenSubdirectory(directory_handle_, "B.FAX", file), 0);
 }
 
-TEST_F(WindowsPlatformTest, IdentityIsTheVolumeAndTheFileIndex) {
-  Write(L"ONE.FAX", "1");
-  Write(L"TWO.FAX", "22");
-  int one = -1;
-  int again = -1;
-  int two = -1;
-  ASSERT_EQ(Open("ONE.FAX", Access::ReadOnly, one), 0);
-  ASSERT_EQ(Open("ONE.FAX", Access::ReadOnly, again), 0);
-  ASSERT_EQ(Open("TWO.FAX", Access::ReadOnly, two), 0);
-  FileFacts a, b, c, by_path;
-  ASSERT_EQ(platform_.Facts(one, a), 0);
-  ASSERT_EQ(platform_.Facts(again, b), 0);
-  ASSERT_EQ(platform_.Facts(two, c), 0);
-  ASSERT_EQ(platform_.FactsOfEntry(kWorkingDirectory, Host("ONE.FAX"), by_path), 0);
-  EXPECT_EQ(std::tie(a.device, a.inode), std::tie(b.device, b.inode));
-  EXPECT_EQ(std::tie(a.device, a.inode), std::tie(by_path.device, by_path.inode));
-  EXPECT_NE(a.inode, c.inode);
-  EXPECT_EQ(a.size, 1);
-  EXPECT_EQ(c.size, 2);
-  EXPECT_TRUE(a.regular);
-}
-
 // The stamp goes from the last write time through local time to the words; the times set here
 // are local times, so the words do not depend on the machine's time zone.
 TEST_F(WindowsPlatformTest, TheStampIsTheLastWriteInLocalTimeClamped) {
@@ -356,35 +276,6 @@ TEST_F(WindowsPlatformTest, TheStampIsTheLastWriteInLocalTimeClamped) {
   }
 }
 
-TEST_F(WindowsPlatformTest, TheJournalIsAppendedHeldAloneAndPutBack) {
-  std::string path = Host("JOURNAL.TXT");
-  int journal = -1;
-  bool created = false;
-  ASSERT_EQ(platform_.OpenJournal(path, journal, created), 0);
-  open_.push_back(journal);
-  EXPECT_TRUE(created);
-  int second = -1;
-  EXPECT_EQ(platform_.OpenJournal(path, second, created), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(platform_.OpenJournalToUndo(path, second), ERROR_SHARING_VIOLATION);
-  ASSERT_EQ(platform_.AppendDurably(journal, "one\n"), 0);
-  ASSERT_EQ(platform_.AppendDurably(journal, "two\n"), 0);
-  EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
-  ASSERT_EQ(platform_.Truncate(journal, 4), 0);
-  EXPECT_EQ(ReadAll(journal), "one\n");
-  ASSERT_EQ(platform_.SetModifyTime(journal, 1234567890, 123456700), 0);
-  FileFacts facts;
-  ASSERT_EQ(platform_.Facts(journal, facts), 0);
-  EXPECT_EQ(facts.mtime_seconds, 1234567890);
-  EXPECT_EQ(facts.mtime_nanos, 123456700);
-  EXPECT_EQ(facts.size, 4);
-  // The journal a run creates is its user's alone, which is what an undo asks of it.
-  EXPECT_TRUE(facts.owned_by_caller);
-  EXPECT_FALSE(facts.writable_by_others);
-  std::string owner;
-  EXPECT_EQ(platform_.OwnerName(journal, owner), 0);
-  EXPECT_NE(owner, "");
-}
-
 // A journal whose access list lets everyone write it is one that another user may have forged:
 // undo asks the facts, which say so.
 TEST_F(WindowsPlatformTest, AJournalEveryoneMayWriteIsSaidToBeSo) {
@@ -410,70 +301,6 @@ TEST_F(WindowsPlatformTest, AJournalEveryoneMayWriteIsSaidToBeSo) {
   ASSERT_EQ(platform_.Facts(journal, facts), 0);
   EXPECT_TRUE(facts.owned_by_caller);
   EXPECT_TRUE(facts.writable_by_others);
-}
-
-// A journal that the run made and could not start goes again; an existing one is not made.
-TEST_F(WindowsPlatformTest, AJournalThatCouldNotBeStartedIsRemoved) {
-  std::string path = Host("NEW.TXT");
-  int journal = -1;
-  bool created = false;
-  ASSERT_EQ(platform_.OpenJournal(path, journal, created), 0);
-  EXPECT_TRUE(created);
-  EXPECT_EQ(platform_.RemoveJournal(path, journal), 0);
-  EXPECT_EQ(platform_.Close(journal), 0);
-  EXPECT_EQ(GetFileAttributesW((directory_ + L"\\NEW.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
-  Write(L"OLD.TXT", "");
-  ASSERT_EQ(platform_.OpenJournal(Host("OLD.TXT"), journal, created), 0);
-  open_.push_back(journal);
-  EXPECT_FALSE(created);
-}
-
-// An undo records its steps in the journal it undoes: its open appends, at once, and a journal
-// it cannot write is refused as the run's is.
-TEST_F(WindowsPlatformTest, AnUndoAppendsToItsJournal) {
-  Write(L"UNDO.TXT", "one\n");
-  int journal = -1;
-  ASSERT_EQ(platform_.OpenJournalToUndo(Host("UNDO.TXT"), journal), 0);
-  open_.push_back(journal);
-  ASSERT_EQ(platform_.Append(journal, "two\n"), 0);
-  EXPECT_EQ(ReadAll(journal), "one\ntwo\n");
-  Write(L"LOCKED.TXT", "line\n");
-  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
-  int locked = -1;
-  EXPECT_EQ(platform_.OpenJournalToUndo(Host("LOCKED.TXT"), locked), ERROR_ACCESS_DENIED);
-}
-
-// What stands where the journal is named decides the refusal that the run reports.
-TEST_F(WindowsPlatformTest, AJournalThatCannotBeWrittenIsRefused) {
-  ASSERT_TRUE(CreateDirectoryW((directory_ + L"\\DIR").c_str(), nullptr));
-  Write(L"LOCKED.TXT", "line\n");
-  ASSERT_TRUE(SetFileAttributesW((directory_ + L"\\LOCKED.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
-  const struct {
-    const char* name;
-    DWORD error;
-  } cases[] = {{"DIR", kErrorDirectoryNotSupported},
-               {"LOCKED.TXT", ERROR_ACCESS_DENIED},
-               {"NO/SUCH/DIR/J.TXT", ERROR_PATH_NOT_FOUND}};
-  for (const auto& c : cases) {
-    int handle = -1;
-    bool created = false;
-    EXPECT_EQ(platform_.OpenJournal(Host(c.name), handle, created), static_cast<int>(c.error))
-        << c.name;
-  }
-}
-
-TEST_F(WindowsPlatformTest, AWritingOpenWritesAtTheOffset) {
-  Write(L"HEADER.FAX", "0123456789abcdefgh");
-  int handle = -1;
-  ASSERT_EQ(Open("HEADER.FAX", Access::ReadWrite, handle), 0);
-  const std::uint8_t bytes[] = {'X', 'Y'};
-  std::size_t moved = 0;
-  ASSERT_EQ(platform_.WriteAt(handle, bytes, 14, moved), 0);
-  EXPECT_EQ(moved, 2U);
-  EXPECT_EQ(ReadAll(handle), "0123456789abcdXYgh");
-  std::uint8_t past_end[4];
-  ASSERT_EQ(platform_.ReadAt(handle, past_end, 16, moved), 0);
-  EXPECT_EQ(moved, 2U);
 }
 
 // The Win32 errors are the DOS extended errors' family: each keeps its meaning in the call it
