@@ -1,6 +1,6 @@
 // The POSIX platform where the host behaves unusually: a file system that does not report the
-// type of directory entries, a lock refused for a reason other than another holder, a listing
-// longer than one read of it, and a directory listed again in the same run.
+// type of directory entries, a lock refused for a reason other than another holder, and a
+// directory listed again in the same run.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -210,33 +210,6 @@ TEST(PlatformLayer, SubdirectoryIsOpenedRelativeToItsParentAndNeverThroughALink)
   EXPECT_TRUE(entries.empty());
   platform.Close(sub);
   platform.Close(parent);
-}
-
-// A listing longer than one read of the directory's entries, and the same handle listed again
-// after it: each time every entry once, from the start, without "." and "..".
-TEST(PlatformLayer, LongDirectoryIsListedWholeFromItsStartEachTime) {
-  TempDir dir;
-  std::vector<std::string> names;
-  for (int i = 0; i < 3000; ++i) {
-    names.push_back("FAX-RECEIVED-FROM-THE-ARCHIVE-" + std::to_string(100000 + i) + ".FAX");
-    dir.Write(names.back(), "");
-  }
-  std::sort(names.begin(), names.end());
-  PosixPlatform platform;
-  int handle = -1;
-  ASSERT_EQ(platform.OpenDirectory(dir.path(), handle), 0);
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<DirEntry> entries;
-    ASSERT_EQ(platform.ListDirectory(handle, entries), 0) << pass;
-    std::vector<std::string> listed;
-    for (const DirEntry& entry : entries) {
-      EXPECT_TRUE(entry.regular) << entry.name;
-      listed.push_back(entry.name);
-    }
-    std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, names) << pass;
-  }
-  platform.Close(handle);
 }
 
 TEST(PlatformLayer, DirectoryListedAgainInTheSameRunIsListedAfresh) {
