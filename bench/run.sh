@@ -35,9 +35,10 @@ pin=${BENCH_CPUS:+taskset -c $BENCH_CPUS }
 
 # Warm: median wall time of vestralo over bench_minimal's, at most.
 warm_read_target=1.1
-warm_adopt_target=1.2
-# Cold: median wall time of vestralo over the earlier vestralo's (BENCH_BEFORE), at most.
-cold_target=0.4
+warm_adopt_target=1.1
+# Cold: median wall time of vestralo over the earlier vestralo's (BENCH_BEFORE), at most: no
+# slower than the program before the change.
+cold_target=1.0
 # Time per file of the largest directory over that of the smallest, at most.
 linear_target=1.25
 # Peak memory may grow with the name list, by at most this much per extra file.

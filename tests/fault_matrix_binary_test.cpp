@@ -85,16 +85,15 @@ void RunLibfiuCells(std::span<const LibfiuCell> cells, bool cold) {
 }
 
 // libfiu fails the first call of its kind (or every call, for the listing and the console), so
-// these cells are the first close (of A.FAX), the first write (of C.FAX), the directory
-// listing (the open that holds the working directory, which the listed one is opened from, and
-// the reading of its entries) and the writes of the report. The files themselves are opened
-// relative to the listed directory, a call that libfiu does not reach: their opens are failed
-// through the seam (fault_matrix_test.cpp).
+// these cells are the first close (of A.FAX), the first write (of C.FAX), the open that holds
+// the working directory, which the listed one is opened from, and the writes of the report.
+// The files themselves are opened relative to the listed directory, and the listing reads its
+// handle with getdents64, calls that libfiu does not reach: they are failed through the seam
+// (fault_matrix_test.cpp).
 TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
   const std::string write = "posix/io/rw/pwrite";
   const std::string close = "posix/io/oc/close";
   const std::string list = "posix/io/oc/open";
-  const std::string next = "posix/io/dir/readdir";
   const std::string report = "posix/io/rw/write";
   const LibfiuCell cells[] = {
       {write, ENOSPC, Ends(61, kAtFirstAdoption)},
@@ -126,9 +125,6 @@ TEST_F(FaultMatrix, FirstCallOfEachKindFailsInTheBinary) {
       {list, ENOMEM, Ends(7, kAtListing), true},
       {list, ENXIO, Ends(68, kAtListing), true},
       {list, ENOMEDIUM, Ends(71, kAtListing), true},
-      {next, EIO, Ends(57, kAtListing), true},
-      {next, ENOENT, kFindsNothing, true},
-      {next, EOVERFLOW, kFindsNothing, true},
   };
   RunLibfiuCells(cells, false);
   // The report is lost where it cannot be written, and the run goes on all the same.

@@ -17,8 +17,8 @@ namespace vestralo::test {
 namespace {
 
 // The calls that libfiu cannot single out (the N-th of a kind) or cannot reach at all (the
-// opens of the files, fstat, flock and fcntl in them; the date read), failed through the
-// platform seam.
+// opens of the files, fstat, flock and fcntl in them; the listing's reading; the date read),
+// failed through the platform seam.
 TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
   struct Cell {
     Fault fault;
@@ -142,6 +142,9 @@ TEST(FaultMatrixSeam, LaterCallsAndCallsBelowThePreload) {
                    kFindsNothing});
   cells.push_back(
       {{Call::ListDirectory, 1, VESTRALO_HOST_ERROR(ENOENT, ERROR_PATH_NOT_FOUND), true},
+       kFindsNothing});
+  cells.push_back(
+      {{Call::ListDirectory, 1, VESTRALO_HOST_ERROR(EOVERFLOW, ERROR_ARITHMETIC_OVERFLOW), true},
        kFindsNothing});
   cells.push_back({{Call::ListDirectory, 1, VESTRALO_HOST_ERROR(EIO, ERROR_GEN_FAILURE), true},
                    Ends(57, kAtListing)});

@@ -124,6 +124,27 @@ TEST_F(PlatformContract, ListingLookUpAndDirectories) {
   EXPECT_EQ(Kind(platform_.OpenDirectory(dir_ / "NONE", handle)), HostErrorKind::Missing);
 }
 
+// A listing longer than one read of the host's entries is whole, listed again from its start.
+TEST_F(PlatformContract, ALongListingIsWholeEachTime) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1500; ++i) {
+    names.push_back("FAX-RECEIVED-FROM-THE-ARCHIVE-" + std::to_string(100000 + i) + ".FAX");
+    dir_.Write(names.back(), "");
+  }
+  std::sort(names.begin(), names.end());
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<DirEntry> entries;
+    ASSERT_EQ(platform_.ListDirectory(directory_, entries), 0) << pass;
+    std::vector<std::string> listed;
+    for (const DirEntry& entry : entries) {
+      EXPECT_TRUE(entry.regular) << entry.host_name();
+      listed.push_back(entry.host_name());
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names) << pass;
+  }
+}
+
 // A subdirectory opens from the held directory by its own name, held and listed as the
 // directory itself; a file is no directory, a missing name is missing.
 TEST_F(PlatformContract, OpenSubdirectoryOpensOnlyADirectory) {

@@ -296,29 +296,32 @@ int PosixPlatform::OpenDirectory(const std::string& host_path, int& handle) {
 
 int PosixPlatform::ListDirectory(int directory, std::vector<DirEntry>& entries) {
   entries.clear();
-  // A copy of the handle for the listing to close, so that the handle stays open after it. A
-  // directory that may be read but not searched is listed all the same, as by its path.
-  int fd = fcntl(directory, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return errno;
-  std::unique_ptr<DIR, DirCloser> dir(fdopendir(fd));
-  if (!dir) return CloseKeepingErrno(fd, errno);
-  rewinddir(dir.get());  // the copy shares its place with the handle, which may have listed
+  // The handle is read itself, from its start (it may have been listed before), without a
+  // directory stream: a stream would take a copy of the handle to close, and ask for its state
+  // and status first, each call dearer than the listing of a directory of a few files.
+  if (lseek(directory, 0, SEEK_SET) < 0) return errno;
+  alignas(dirent64) char block[32 * 1024];
   for (;;) {
-    errno = 0;
-    struct dirent* entry = readdir(dir.get());
-    if (entry == nullptr) return errno;
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool regular = entry->d_type == DT_REG;
-    bool directory = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_UNKNOWN) {
-      struct stat info = {};
-      if (fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-        regular = S_ISREG(info.st_mode);
-        directory = S_ISDIR(info.st_mode);
+    ssize_t filled = getdents64(directory, block, sizeof block);
+    if (filled < 0 && errno == EINTR) continue;
+    if (filled < 0) return errno;
+    if (filled == 0) return 0;
+    for (ssize_t at = 0; at < filled;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      at += entry->d_reclen;
+      std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      bool regular = entry->d_type == DT_REG;
+      bool is_directory = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info = {};
+        if (fstatat(directory, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+          regular = S_ISREG(info.st_mode);
+          is_directory = S_ISDIR(info.st_mode);
+        }
       }
+      entries.push_back({std::string(name), regular, is_directory, {}});
     }
-    entries.push_back({std::string(name), regular, directory, {}});
   }
 }
 
