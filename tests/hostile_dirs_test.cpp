@@ -21,13 +21,13 @@
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
 #include "support/file_stamps.h"
+#include "support/hostile_dirs_fixture.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
 namespace {
 
-const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'm') + "\x02";
 const std::string kEnd = EndLines();
 
@@ -316,37 +316,6 @@ TEST(HostileDirs, WorkingDirectorySwappedAfterItsPathWasTakenRedirectsNothing) {
       EXPECT_EQ(result.exit_code, 0) << c.what;
       EXPECT_EQ(swap.dir.Read("OLD/C.FAX"), Adopted(kToAdopt)) << c.what;
       EXPECT_EQ(swap.dir.Read("OLD/D.FAX"), Adopted(kToAdopt)) << c.what;
-    }
-  }
-}
-
-// Another file put under the name in the listed directory between the sampling open and the
-// adoption open is not the file that was sampled: the run ends with 75 before a byte of it,
-// or of the journal, is written.
-TEST(HostileDirs, FileReplacedBetweenTheSamplingAndTheAdoptionIsRefused) {
-  for (bool journalled : {false, true}) {
-    std::string what = journalled ? "with a journal" : "plain";
-    TempDir dir;
-    TempDir journal_dir;
-    dir.Write("C.FAX", kToAdopt);
-    dir.Write("D.FAX", kToAdopt);
-    FaultPlatform platform(dir.path());
-    int opens = 0;
-    platform.before = [&](Call call, const std::string& path) {
-      if (call != Call::OpenFile || path != dir / "C.FAX" || ++opens != 2) return;
-      dir.Write("NEW.TMP", kToAdopt);
-      std::filesystem::rename(dir / "NEW.TMP", dir / "C.FAX");
-    };
-    RunOptions options;
-    if (journalled) options.journal = journal_dir / "JOURNAL";
-    int code = vestralo::RunProgram(platform, "", options);
-    EXPECT_EQ(platform.out, ErrorReport(" Checking *.fax", AdoptedBlock("C.FAX"), 75)) << what;
-    EXPECT_EQ(code, 75) << what;
-    EXPECT_EQ(dir.Snapshot(),
-              (std::map<std::string, std::string>{{"C.FAX", kToAdopt}, {"D.FAX", kToAdopt}}))
-        << what;
-    if (journalled) {
-      EXPECT_EQ(journal_dir.Read("JOURNAL"), kJournalHeader) << what;
     }
   }
 }

@@ -14,7 +14,6 @@
 #include "fax/journal_line.h"
 #include "run/exit_status.h"
 #include "run/host_options.h"
-#include "run/run_driver.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
@@ -282,77 +281,6 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << what;
     // A journal that could not be started is not left behind.
     EXPECT_EQ(std::filesystem::exists(at / "j"), c.journal_exists) << what;
-  }
-}
-
-// The n-th line of a run fails: the files before it are adopted and undo puts them back; the
-// run ends through the error report like a failed write.
-TEST(JournalSeam, ALineThatCannotBeWrittenStopsTheRunBeforeItsFile) {
-  TempDir dir;
-  TempDir at;
-  std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  at.Write("j", std::string(kJournalHeader));
-  FaultPlatform platform(dir.path());
-  platform.faults = {{Call::AppendDurably, 3, EIO}};
-  RunOptions options;
-  options.journal = at / "j";
-  EXPECT_EQ(vestralo::RunProgram(platform, "", options), 57);
-  EXPECT_TRUE(platform.out.ends_with(Lines({"2-D coded Fax, adopting", "Error # 57  occured"})));
-  EXPECT_EQ(JournalLines(at / "j").size(), 2u);
-  std::map<std::string, Held> after = HeldFiles(dir.path());
-  std::size_t changed = 0;
-  for (const auto& [name, held] : before) changed += after[name].bytes != held.bytes;
-  EXPECT_EQ(changed, 2u);
-  FaultPlatform undo_platform(dir.path());
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), 0);
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
-}
-
-// The time after a file's writes is written at once and reaches the disk with the next line or
-// as the run ends. Where the write fails, the run stops there, and the undo puts the bytes back
-// but leaves the time; where only the last wait for the disk fails, the line is there and the
-// run says what a crash would cost.
-TEST(JournalSeam, TheTimeAfterTheWritesThatCannotBeWrittenIsSaid) {
-  struct Case {
-    Fault fault;
-    int exit_code;
-    std::string err;
-    bool recorded;
-  };
-  const Case cases[] = {
-      {{Call::Append, 1, ENOSPC},
-       61,
-       "Disk full (error 61): the journal could not be written whole (No space left on device); "
-       "the run stopped, and an undo will leave the time of the last file it adopted",
-       false},
-      {{Call::AppendDurably, 2, ENOSPC},
-       0,
-       "the time of the last adopted file may not be on the disk (No space left on device); "
-       "after a crash an undo would leave that time",
-       true},
-  };
-  for (const Case& c : cases) {
-    std::string what(CallName(c.fault.call));
-    TempDir dir;
-    TempDir at;
-    const std::string plain(40, 'x');
-    WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
-    std::map<std::string, Held> before = HeldFiles(dir.path());
-    at.Write("j", std::string(kJournalHeader));
-    chmod((at / "j").c_str(), 0600);
-    FaultPlatform platform(dir.path());
-    platform.faults = {c.fault};
-    RunOptions options;
-    options.journal = at / "j";
-    EXPECT_EQ(vestralo::RunProgram(platform, "", options), c.exit_code) << what;
-    EXPECT_EQ(platform.err, "vestralo: " + (at / "j") + ": " + c.err + "\n") << what;
-    EXPECT_EQ(at.Read("j").find("\nafter ") != std::string::npos, c.recorded) << what;
-    FaultPlatform undo_platform("/");
-    EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), c.recorded ? 0 : 1) << what;
-    Held undone = HeldFiles(dir.path())["A.FAX"];
-    EXPECT_EQ(undone.bytes, plain) << what;
-    EXPECT_EQ(undone == before["A.FAX"], c.recorded) << what;
   }
 }
 

@@ -33,11 +33,6 @@ std::string UndoLines(const std::string& dir, std::vector<std::string> names,
   return Lines(lines);
 }
 
-std::string Summary(std::size_t restored, std::size_t already, std::size_t left) {
-  return Lines({std::to_string(restored) + " restored, " + std::to_string(already) +
-                " already undone, " + std::to_string(left) + " left alone"});
-}
-
 TEST(Journal, RunThenUndoPutsEveryFileBackAndASecondUndoChangesNothing) {
   for (std::vector<std::string> options :
        {std::vector<std::string>{}, std::vector<std::string>{"--verify"}}) {
@@ -80,7 +75,8 @@ TEST(Journal, RunThenUndoPutsEveryFileBackAndASecondUndoChangesNothing) {
     EXPECT_TRUE(dir.Snapshot() == plain.Snapshot()) << what;
 
     ProgramResult undo = RunProgram({"--undo", journal}, "/");
-    EXPECT_EQ(undo.out, UndoLines(dir.path(), changed, "restored") + Summary(changed.size(), 0, 0))
+    EXPECT_EQ(undo.out,
+              UndoLines(dir.path(), changed, "restored") + UndoSummary(changed.size(), 0, 0))
         << what;
     EXPECT_EQ(undo.err, "") << what;
     EXPECT_EQ(undo.exit_code, 0) << what;
@@ -90,7 +86,7 @@ TEST(Journal, RunThenUndoPutsEveryFileBackAndASecondUndoChangesNothing) {
     for (const auto& [name, held] : before) stamps[name] = StampsOf(dir / name);
     ProgramResult again = RunProgram({"--undo=" + journal}, elsewhere.path());
     EXPECT_EQ(again.out,
-              UndoLines(dir.path(), changed, "already undone") + Summary(0, changed.size(), 0))
+              UndoLines(dir.path(), changed, "already undone") + UndoSummary(0, changed.size(), 0))
         << what;
     EXPECT_EQ(again.exit_code, 0) << what;
     for (const auto& [name, held] : before) {
@@ -119,7 +115,7 @@ TEST(Journal, PathsOfAnyBytesAndAPatternInAnotherDirectory) {
     for (char byte : line) EXPECT_TRUE(byte >= ' ' && byte < 0x7F) << line;
   }
   ProgramResult undo = RunProgram({"--undo", journal}, top.path());
-  EXPECT_EQ(undo.out, UndoLines(sub, adopted, "restored") + Summary(adopted.size(), 0, 0));
+  EXPECT_EQ(undo.out, UndoLines(sub, adopted, "restored") + UndoSummary(adopted.size(), 0, 0));
   EXPECT_EQ(undo.exit_code, 0);
   EXPECT_TRUE(HeldFiles(sub) == before);
 }
@@ -257,7 +253,7 @@ TEST(Journal, UndoLeavesAloneWhatChangedSince) {
                    line("KEPT.FAX", "restored"), line("GREW.FAX", "changed since, left alone"),
                    line("GONE.FAX", "left alone (is missing)"),
                    line("CHANGED.FAX", "changed since, left alone")}) +
-                Summary(1, 0, 6));
+                UndoSummary(1, 0, 6));
   for (const char* name :
        {"REPLACED.FAX", "READONLY.FAX", "LOCKED.FAX", "GREW.FAX", "GONE.FAX", "CHANGED.FAX"}) {
     EXPECT_NE(undo.err.find(EscapePath(dir / name) + ": "), std::string::npos) << name;

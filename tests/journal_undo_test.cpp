@@ -1,7 +1,7 @@
 // What an undo obeys and what it tells: a journal that is not its user's alone is refused, a
 // line that no adoption can have written or that is damaged is named and not obeyed, a file
-// changed after the run keeps its later time, and every way the put-back can fail says what the
-// file holds now.
+// changed after the run keeps its later time, and a run or an undo killed part-way hides no
+// edit and is finished by the next undo (a put-back failing at a call is journal_seam_test.cpp's).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -14,12 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <new>
 
 #include "fax/journal_line.h"
 #include "run/exit_status.h"
-#include "run/run_driver.h"
-#include "run/run_options.h"
 #include "run/undo_run.h"
 #include "support/fault_platform.h"
 #include "support/fax_files.h"
@@ -30,15 +27,6 @@
 
 namespace vestralo::test {
 namespace {
-
-std::string Summary(int restored, int already, int left) {
-  return Lines({std::to_string(restored) + " restored, " + std::to_string(already) +
-                " already undone, " + std::to_string(left) + " left alone"});
-}
-
-std::string Said(const std::string& path, const std::string& words) {
-  return "vestralo: " + path + ": " + words + "\n";
-}
 
 // A journal of the user's own, mode 0600, holding the header and the lines.
 void WriteJournal(const std::string& path, std::string_view header,
@@ -59,33 +47,6 @@ void MakeFirstVersion(const std::string& journal) {
   std::vector<std::string> lines;
   for (const std::string& line : JournalLines(journal)) lines.push_back(line + "\n");
   WriteJournal(journal, kJournalHeaderFirst, lines);
-}
-
-void SetTime(const std::string& path, const struct timespec& time) {
-  struct timespec times[2] = {time, time};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
-}
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Gives the file a time of the test's choosing as the one its writes left, in the journal too:
-// whatever the clock's grain, a later write then gives the file another time.
-void PinTheTimeAfterTheRun(const std::string& journal, const std::string& path) {
-  constexpr struct timespec kPinned = {1250000000, 25};
-  SetTime(path, kPinned);
-  struct stat info = {};
-  stat(path.c_str(), &info);
-  std::string bytes = ReadAll(journal);
-  std::string head =
-      "after dev=" + std::to_string(info.st_dev) + " ino=" + std::to_string(info.st_ino) + " ";
-  std::size_t at = bytes.find(head);
-  ASSERT_NE(at, std::string::npos);
-  std::size_t end = bytes.find('\n', at) + 1;
-  bytes.replace(at, end - at,
-                LineOf(AfterWrites{info.st_dev, info.st_ino, {kPinned.tv_sec, kPinned.tv_nsec}}));
-  WriteJournal(journal, "", {bytes});
 }
 
 // A moment of a traced program's run: a system call, judged with the program's memory at hand.
@@ -131,7 +92,7 @@ TEST(UndoJournal, AJournalWithNothingToUndo) {
     TempDir at;
     WriteJournal(at / "j", c.bytes, {});
     ProgramResult undo = RunProgram({"--undo", at / "j"}, at.path());
-    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << c.what;
+    EXPECT_EQ(undo.out, UndoSummary(0, 0, 0)) << c.what;
     EXPECT_EQ(undo.err, c.err.empty() ? "" : Said(at / "j", c.err)) << c.what;
     EXPECT_EQ(undo.exit_code, 0) << c.what;
     EXPECT_EQ(at.Snapshot(), (std::map<std::string, std::string>{{"j", c.bytes}})) << c.what;
@@ -188,34 +149,6 @@ TEST(UndoJournal, WhatIsNoJournalIsNotUndone) {
   }
 }
 
-// The first line is read by the one open of the run and the undo: where that read fails, the
-// run cannot use the journal and the undo cannot read it, and neither touches a file.
-TEST(JournalSeam, AFirstLineThatCannotBeReadStopsTheRunAndTheUndo) {
-  TempDir dir;
-  TempDir at;
-  dir.Write("A.FAX", std::string(40, 'x'));
-  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  std::string journal = ReadAll(at / "j");
-
-  FaultPlatform run_platform(dir.path());
-  run_platform.faults = {{Call::ReadAt, 1, EIO}};
-  RunOptions options;
-  options.journal = at / "j";
-  EXPECT_EQ(vestralo::RunProgram(run_platform, "", options), kExitJournalUnusable);
-  EXPECT_EQ(run_platform.err,
-            Said(at / "j", "the journal cannot be used: Input/output error; no file was touched"));
-
-  FaultPlatform undo_platform("/");
-  undo_platform.faults = {{Call::ReadAt, 1, EIO}};
-  EXPECT_EQ(RunUndo(undo_platform, at / "j", {}), kExitJournalUnusable);
-  EXPECT_EQ(undo_platform.out, "");
-  EXPECT_EQ(undo_platform.err, Said(at / "j", "the journal cannot be read: Input/output error"));
-
-  EXPECT_TRUE(HeldFiles(dir.path()) == before);
-  EXPECT_EQ(ReadAll(at / "j"), journal);
-}
-
 // Lines that a journal's writer could forge, each against a file that holds what the line says
 // the run wrote, so that an undo that obeyed it would write. The last case is an adoption's own
 // line, which is obeyed.
@@ -268,13 +201,13 @@ TEST(UndoJournal, ALineNoAdoptionCanHaveWrittenIsNotObeyed) {
     std::map<std::string, Held> before = HeldFiles(dir.path());
     ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
     if (c.obeyed) {
-      EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+      EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + UndoSummary(1, 0, 0)) << c.what;
       EXPECT_EQ(undo.err, "") << c.what;
       EXPECT_EQ(undo.exit_code, 0) << c.what;
       EXPECT_EQ(dir.Read("A.FAX"), x40) << c.what;
       continue;
     }
-    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << c.what;
+    EXPECT_EQ(undo.out, UndoSummary(0, 0, 0)) << c.what;
     EXPECT_EQ(undo.err,
               Said(dir / "j", "line 2 is not one that an adoption writes and was not obeyed"))
         << c.what;
@@ -314,7 +247,7 @@ TEST(UndoJournal, DamagedAndStrayLinesAreNamedAndNotObeyed) {
   std::map<std::string, Held> before = HeldFiles(dir.path());
 
   ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
-  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + UndoSummary(1, 0, 0));
   EXPECT_EQ(undo.err, Said(dir / "j", "line 3 is damaged and was not obeyed") +
                           Said(dir / "j", "line 4 is damaged and was not obeyed") +
                           Said(dir / "j", "line 5 follows no line of its file and was not obeyed") +
@@ -376,7 +309,7 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
   const std::string plain(3000, 'p');
   std::map<std::string, Held> before = WritePlainAAndB(dir.path());
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
+  ASSERT_TRUE(PinTheTimeAfterTheRun(at / "j", dir / "A.FAX"));
   std::fstream(dir / "A.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(99) << 'E';
   SetTime(dir / "A.FAX", {1300000000, 0});
   std::string edited = plain;
@@ -385,7 +318,7 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
   const std::string time_left = "restored, time left (the file changed after the run)";
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
   EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "B.FAX"), time_left + ": " + (dir / "A.FAX")}) +
-                          Summary(2, 0, 0));
+                          UndoSummary(2, 0, 0));
   EXPECT_EQ(undo.err, Said(dir / "A.FAX", time_left));
   EXPECT_EQ(undo.exit_code, 1);
   std::map<std::string, Held> after = HeldFiles(dir.path());
@@ -397,7 +330,7 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
   ProgramResult again = RunProgram({"--undo", at / "j"}, "/");
   EXPECT_EQ(again.out,
             Lines({"already undone: " + (dir / "B.FAX"), time_left + ": " + (dir / "A.FAX")}) +
-                Summary(1, 1, 0));
+                UndoSummary(1, 1, 0));
   EXPECT_EQ(again.err, Said(dir / "A.FAX", time_left));
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_TRUE(HeldFiles(dir.path()) == after);
@@ -422,7 +355,7 @@ TEST(UndoJournal, AlreadyUndoneTakesTheOldTimeAndTheOldBytes) {
 
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
   EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "B.FAX"), "restored: " + (dir / "A.FAX")}) +
-                          Summary(2, 0, 0));
+                          UndoSummary(2, 0, 0));
   EXPECT_EQ(undo.exit_code, 0);
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
 }
@@ -445,7 +378,7 @@ TEST(UndoJournal, JournalsOfEarlierVersionsStillUndo) {
     }
     std::string journal = ReadAll(at / "j");
     ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
-    EXPECT_TRUE(undo.out.ends_with(Summary(static_cast<int>(adopted.size()), 0, 0))) << header;
+    EXPECT_TRUE(undo.out.ends_with(UndoSummary(static_cast<int>(adopted.size()), 0, 0))) << header;
     EXPECT_EQ(ReadAll(at / "j"), journal) << header;
     std::map<std::string, Held> after = HeldFiles(dir.path());
     if (header == kJournalHeaderSecond) {
@@ -558,7 +491,8 @@ TEST(UndoJournal, AKilledRunNeverLetsTheUndoHideALaterEdit) {
     }
 
     ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
-    EXPECT_EQ(undo.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_EQ(undo.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + UndoSummary(1, 0, 0))
+        << c.what;
     EXPECT_EQ(undo.err, Said(dir / "A.FAX", c.outcome)) << c.what;
     EXPECT_EQ(undo.exit_code, 1) << c.what;
     Held undone = HeldFiles(dir.path())["A.FAX"];
@@ -594,13 +528,14 @@ TEST(UndoJournal, AnUndoKilledPartWayIsFinishedByTheNext) {
     WriteWithTime(dir / "A.FAX", plain, 1200000000, 5);
     Held before = HeldFiles(dir.path())["A.FAX"];
     ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0) << c.what;
-    PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
+    ASSERT_TRUE(PinTheTimeAfterTheRun(at / "j", dir / "A.FAX"));
     ASSERT_TRUE(KilledAt({"--undo", at / "j"}, "/", c.moment)) << c.what;
     EXPECT_EQ(dir.Read("A.FAX"), plain) << c.what;
 
     bool exact = c.outcome == "restored";
     ProgramResult again = RunProgram({"--undo", at / "j"}, "/");
-    EXPECT_EQ(again.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
+    EXPECT_EQ(again.out, Lines({c.outcome + ": " + (dir / "A.FAX")}) + UndoSummary(1, 0, 0))
+        << c.what;
     EXPECT_EQ(again.err, exact ? "" : Said(dir / "A.FAX", c.outcome)) << c.what;
     EXPECT_EQ(again.exit_code, exact ? 0 : 1) << c.what;
     Held held = HeldFiles(dir.path())["A.FAX"];
@@ -636,7 +571,7 @@ TEST(UndoJournal, OnlyAPlainPathOfThisHostIsObeyed) {
                  {LineOf(entry), LineOf(AfterWrites{entry.device, entry.inode, {1500000000, 7}})});
     std::map<std::string, Held> before = HeldFiles(dir.path());
     ProgramResult undo = RunProgram({"--undo", dir / "j"}, "/");
-    EXPECT_EQ(undo.out, Summary(0, 0, 0)) << path;
+    EXPECT_EQ(undo.out, UndoSummary(0, 0, 0)) << path;
     std::string err = Said(dir / "j", "line 2 " + says);
     // The time line of a file of the other kind of host is that host's too.
     if (says == foreign) err += Said(dir / "j", "line 3 " + says);
@@ -660,7 +595,7 @@ TEST(UndoJournal, ZerosAreDamageAndTheJournalIsReadLineByLine) {
   std::filesystem::resize_file(at / "j", std::filesystem::file_size(at / "j") + kZeros);
   ProgramProcess process({"--undo", at / "j"}, "/");
   ProgramResult undo = process.Wait();
-  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.out, Lines({"restored: " + (dir / "A.FAX")}) + UndoSummary(1, 0, 0));
   EXPECT_EQ(undo.err, Said(at / "j", "line 4 is damaged and was not obeyed"));
   EXPECT_EQ(undo.exit_code, 1);
   EXPECT_TRUE(HeldFiles(dir.path()) == before);
@@ -676,8 +611,8 @@ TEST(UndoJournal, ALongPathIsCutInTheReport) {
   WriteWithTime(deep + "/A.FAX", std::string(3000, 'p'), 1200000000, 5);
   ASSERT_EQ(RunProgram({"--journal", at / "j"}, deep).exit_code, 0);
   ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
-  EXPECT_EQ(undo.out,
-            Lines({"restored: " + (deep + "/A.FAX").substr(0, 255) + "..."}) + Summary(1, 0, 0));
+  EXPECT_EQ(undo.out, Lines({"restored: " + (deep + "/A.FAX").substr(0, 255) + "..."}) +
+                          UndoSummary(1, 0, 0));
   EXPECT_EQ(undo.exit_code, 0);
 }
 
@@ -694,91 +629,6 @@ TEST(UndoJournal, AReportThatCannotBeWrittenIsSaid) {
             "device\n");
   EXPECT_EQ(undo.exit_code, 1);
   EXPECT_EQ(dir.Read("A.FAX"), std::string(40, 'x'));
-}
-
-// The put-back fails at a chosen call: what the user is told, the exit code, and what the file
-// holds then; a second undo finishes exactly what the first began, old time included.
-TEST(UndoSeam, APutBackThatFailsSaysWhatTheFileHolds) {
-  struct Case {
-    std::string what;
-    std::string bytes;  // the file before the run
-    Fault fault;
-    std::string outcome;  // the file's line on standard output, before ": PATH"
-    std::string held;     // the file's bytes after the undo
-  };
-  const std::string plain(3000, 'p');
-  const std::string short13(13, 's');
-  std::string plain_16_back = Adopted(plain);
-  plain_16_back[15] = plain[15];
-  std::string short13_13_back = Adopted(short13);
-  short13_13_back[12] = 's';
-  const Case cases[] = {
-      {"the first write",
-       plain,
-       {Call::WriteAt, 1, EIO},
-       "left alone (cannot be put back: Input/output error)",
-       Adopted(plain)},
-      {"the second write",
-       plain,
-       {Call::WriteAt, 2, EIO},
-       "partly restored (Input/output error); undo again to finish",
-       plain_16_back},
-      {"the cut back to the old size",
-       short13,
-       {Call::Truncate, 1, EFBIG},
-       "partly restored (File too large); undo again to finish",
-       short13_13_back},
-      {"the old time",
-       plain,
-       {Call::SetModifyTime, 1, EPERM},
-       "restored, time not set back (Operation not permitted)",
-       plain},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    TempDir at;
-    WriteWithTime(dir / "A.FAX", c.bytes, 1200000000, 5);
-    Held before = HeldFiles(dir.path())["A.FAX"];
-    ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0) << c.what;
-    PinTheTimeAfterTheRun(at / "j", dir / "A.FAX");
-
-    FaultPlatform platform("/");
-    platform.faults = {c.fault};
-    EXPECT_EQ(RunUndo(platform, at / "j", {}), 1) << c.what;
-    bool done = c.outcome.starts_with("restored");
-    EXPECT_EQ(platform.out,
-              Lines({c.outcome + ": " + (dir / "A.FAX")}) + Summary(done ? 1 : 0, 0, done ? 0 : 1))
-        << c.what;
-    EXPECT_EQ(platform.err, Said(dir / "A.FAX", c.outcome)) << c.what;
-    Held held = HeldFiles(dir.path())["A.FAX"];
-    EXPECT_EQ(held.bytes, c.held) << c.what;
-    EXPECT_FALSE(SameTime(held.mtime, before.mtime)) << c.what;
-
-    // The journal holds the time of the first undo's writes: the second one finishes exactly.
-    FaultPlatform again("/");
-    EXPECT_EQ(RunUndo(again, at / "j", {}), 0) << c.what;
-    EXPECT_EQ(again.out, Lines({"restored: " + (dir / "A.FAX")}) + Summary(1, 0, 0)) << c.what;
-    EXPECT_TRUE(HeldFiles(dir.path())["A.FAX"] == before) << c.what;
-  }
-}
-
-TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {
-  TempDir dir;
-  TempDir at;
-  dir.Write("A.FAX", std::string(40, 'x'));
-  ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-  FaultPlatform platform("/");
-  platform.before = [](Call call, const std::string&) {
-    if (call == Call::OpenFile) throw std::bad_alloc();
-  };
-  EXPECT_EQ(RunUndo(platform, at / "j", {}), 14);
-  EXPECT_EQ(platform.err,
-            Said(at / "j",
-                 "no memory left; the undo stopped, no file was put back; run it again to finish"));
-  EXPECT_EQ(dir.Read("A.FAX"), Adopted(std::string(40, 'x')));
-  // The journal is let go with the undo.
-  FaultPlatform after("/");
-  EXPECT_EQ(RunUndo(after, at / "j", {}), 0);
 }
 
 }  // namespace

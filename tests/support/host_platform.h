@@ -1,5 +1,5 @@
-// The platform of the host that the test program was built for, and a host error written as
-// each host has it, so that one test states its case on both.
+// The platform of the host that the test program was built for, and a host error and its words
+// written as each host has them, so that one test states its case on both.
 #pragma once
 
 #ifdef _WIN32
@@ -19,9 +19,12 @@ namespace vestralo::test {
 using HostPlatform = WindowsPlatform;
 /// The host's own error of a case: the errno on POSIX, the Win32 code on Windows.
 #define VESTRALO_HOST_ERROR(posix, windows) static_cast<int>(windows)
+/// The host's own words for a case's error, as its platform reports them.
+#define VESTRALO_HOST_WORDS(posix, windows) (windows)
 #else
 using HostPlatform = PosixPlatform;
 #define VESTRALO_HOST_ERROR(posix, windows) (posix)
+#define VESTRALO_HOST_WORDS(posix, windows) (posix)
 #endif
 
 }  // namespace vestralo::test

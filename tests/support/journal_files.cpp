@@ -1,12 +1,20 @@
 #include "support/journal_files.h"
 
-#include <fcntl.h>
 #include <zlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#endif
+
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <variant>
@@ -20,23 +28,77 @@ std::string ReadAll(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// File times through the standard library: to the nanosecond on POSIX, to the second with the
+// Windows build's runtime, which still tells a time put back from one a run's writes left.
+struct timespec TimeOf(std::filesystem::file_time_type time) {
+  auto since = std::chrono::file_clock::to_sys(time).time_since_epoch();
+  auto seconds = std::chrono::floor<std::chrono::seconds>(since);
+  return {static_cast<time_t>(seconds.count()),
+          static_cast<long>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(since - seconds).count())};
+}
+
 }  // namespace
 
 std::map<std::string, Held> HeldFiles(const std::string& directory) {
   std::map<std::string, Held> files;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {
     if (!entry.is_regular_file() || entry.is_symlink()) continue;
-    struct stat info = {};
-    lstat(entry.path().c_str(), &info);
-    files[entry.path().filename().string()] = {ReadAll(entry.path().string()), info.st_mtim};
+    files[entry.path().filename().string()] = {ReadAll(entry.path().string()),
+                                               TimeOf(entry.last_write_time())};
   }
   return files;
 }
 
+void SetTime(const std::string& path, const struct timespec& time) {
+#ifdef _WIN32
+  // The standard library sets whole seconds here; the host keeps hundreds of nanoseconds.
+  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+  std::int64_t ticks = kTicksTo1970 + time.tv_sec * 10000000 + time.tv_nsec / 100;
+  FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  HANDLE file = CreateFileW(std::filesystem::path(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  SetFileTime(file, nullptr, &when, &when);
+  CloseHandle(file);
+#else
+  struct timespec times[2] = {time, time};
+  utimensat(AT_FDCWD, path.c_str(), times, 0);
+#endif
+}
+
 void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-  struct timespec times[2] = {{seconds, nanos}, {seconds, nanos}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  SetTime(path, {seconds, nanos});
+}
+
+bool PinTheTimeAfterTheRun(const std::string& journal, const std::string& path) {
+  // A whole number of the hundreds of nanoseconds that Windows keeps, and no whole second.
+  constexpr struct timespec kPinned = {1250000000, 2500};
+  SetTime(path, kPinned);
+  std::string bytes = ReadAll(journal);
+  const std::filesystem::path name = std::filesystem::path(path).filename();
+  std::optional<JournalEntry> adopted;
+  for (std::size_t at = bytes.find('\n') + 1, end;
+       (end = bytes.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::optional<JournalLine> line =
+        ParseJournalLine(std::string_view(bytes).substr(at, end - at));
+    if (!line) continue;
+    if (const auto* entry = std::get_if<JournalEntry>(&*line);
+        entry != nullptr && std::filesystem::path(entry->host_path).filename() == name) {
+      adopted = *entry;
+    }
+    const auto* after = std::get_if<AfterWrites>(&*line);
+    if (adopted && after != nullptr && after->device == adopted->device &&
+        after->inode == adopted->inode) {
+      bytes.replace(
+          at, end + 1 - at,
+          LineOf(AfterWrites{after->device, after->inode, {kPinned.tv_sec, kPinned.tv_nsec}}));
+      std::ofstream(journal, std::ios::binary | std::ios::trunc) << bytes;
+      return true;
+    }
+  }
+  return false;
 }
 
 std::vector<std::string> WriteMixedFaxFiles(const std::string& directory) {
@@ -76,12 +138,14 @@ JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t ino
   return entry;
 }
 
+#ifndef _WIN32
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes) {
   struct stat info = {};
   lstat(path.c_str(), &info);
   return MakeEntry(path, info.st_dev, info.st_ino, info.st_size,
                    {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, bytes);
 }
+#endif
 
 std::string WithCheckSum(const std::string& body) {
   char crc[9];

@@ -2,8 +2,7 @@
 // bytes and modification time are taken before and compared after.
 #pragma once
 
-#include <sys/stat.h>
-
+#include <ctime>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -25,8 +24,20 @@ struct Held {
 /// Every regular file directly in the directory, by name, with its bytes and time.
 std::map<std::string, Held> HeldFiles(const std::string& directory);
 
+inline bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+/// Gives the file the modification time, to the host's own grain.
+void SetTime(const std::string& path, const struct timespec& time);
+
 /// Writes the file and gives it the modification time (seconds and nanoseconds).
 void WriteWithTime(const std::string& path, const std::string& bytes, long seconds, long nanos);
+
+/// Gives the file a time of the test's choosing as the one its writes left, in the journal's
+/// "after" line of it too: whatever the clock's grain, a later write then gives the file another
+/// time. False where the journal has no such line.
+bool PinTheTimeAfterTheRun(const std::string& journal, const std::string& path);
 
 /// A mixed directory of fax files: shorter than 16 bytes (they grow), byte 13 a digit (kept),
 /// marked (skipped), not 2-D coded, empty, and plain ones to adopt, each with its own time.
@@ -41,9 +52,11 @@ std::map<std::string, Held> WritePlainAAndB(const std::string& directory);
 JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t inode,
                        std::int64_t size, FileTime mtime,
                        std::initializer_list<RecordedByte> bytes);
+#ifndef _WIN32
 /// The entry for the file at the path as it stands now (its identity, size and time), with the
-/// rewritten positions given.
+/// rewritten positions given: the POSIX identity, which the Linux tests' lines name.
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes);
+#endif
 /// The body of a line (what precedes " crc=") with the check sum that matches it, and no
 /// newline: for lines that only their form refuses.
 std::string WithCheckSum(const std::string& body);

@@ -2,6 +2,7 @@
 // lines that many tests share.
 #pragma once
 
+#include <cstddef>
 #include <regex>
 #include <string>
 #include <vector>
@@ -68,6 +69,17 @@ inline std::string AdoptedBlock(const std::string& name) {
 /// The block of a short file that a dry run would adopt.
 inline std::string WouldAdoptBlock(const std::string& name) {
   return FileBlock(name, {"", "2-D coded Fax, would be adopted"});
+}
+
+/// An undo's last line: how many files it restored, found already undone and left alone.
+inline std::string UndoSummary(std::size_t restored, std::size_t already, std::size_t left) {
+  return Lines({std::to_string(restored) + " restored, " + std::to_string(already) +
+                " already undone, " + std::to_string(left) + " left alone"});
+}
+
+/// Standard error's line of what befell the path.
+inline std::string Said(const std::string& path, const std::string& words) {
+  return "vestralo: " + path + ": " + words + "\n";
 }
 
 /// Standard error's line for a word that looks like no switch and no option.
