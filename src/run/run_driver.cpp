@@ -238,7 +238,10 @@ void Steps(RunControl& run, std::string_view tail, const RunOptions& options, Jo
   if (walks) {
     WalkBelow(run, pattern, days, steps);
     if (run.account().found() == 0) {
-      run.output().Tell(start, "no file matches " + pattern + " here or in a directory below");
+      run.output().Tell(
+          start, "no file matches " +
+                     ShownText(pattern, TextOrigin::Typed, files.platform.HighScreenGlyphs()) +
+                     " here or in a directory below");
     }
   }
   run.Print("", Ending::LineEnd);
