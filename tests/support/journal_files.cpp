@@ -19,6 +19,8 @@
 #include <string_view>
 #include <variant>
 
+#include "support/program_host.h"
+
 namespace vestralo::test {
 
 namespace {
@@ -62,7 +64,8 @@ void SetTime(const std::string& path, const struct timespec& time) {
   SetFileTime(file, nullptr, &when, &when);
   CloseHandle(file);
 #else
-  struct timespec times[2] = {time, time};
+  const struct timespec grained = ProgramGrain(time);
+  struct timespec times[2] = {grained, grained};
   utimensat(AT_FDCWD, path.c_str(), times, 0);
 #endif
 }

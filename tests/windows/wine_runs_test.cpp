@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/fax_files.h"
+#include "support/program_host.h"
 #include "support/program_launch.h"
 #include "support/program_run.h"
 #include "support/report_text.h"
@@ -47,9 +48,6 @@ std::string WindowsPath(const std::string& path) {
   std::replace(windows.begin(), windows.end(), '/', '\\');
   return windows;
 }
-
-/// The path as the program says it: the Windows path with "/" between names.
-std::string HostForm(const std::string& path) { return "Z:" + path; }
 
 /// What wine_helper.exe printed for the words; a failure of its own fails the test.
 std::string Helper(const std::vector<std::string>& words) {
@@ -171,7 +169,7 @@ TEST_F(WineRun, WordsOptionsAndPatterns) {
     Fresh();
     // The typed text as the report shows it, in UTF-8.
     std::string err =
-        c.err.value_or("vestralo: " + HostForm(here_) + ": no file matches \xC3\xA9*.FAX\n");
+        c.err.value_or("vestralo: " + ProgramPath(here_) + ": no file matches \xC3\xA9*.FAX\n");
     Write("A.FAX", kToAdopt);
     Write("B.FAX", kMarked);
     Write("IN/ABCD.FAX", kToAdopt);
@@ -585,7 +583,7 @@ TEST_F(WineRun, AFileAnotherProcessHolds) {
     std::vector<std::string> lines = {" Checking *.fax", "", " Checking A.FAX"};
     lines.insert(lines.end(), c.tail.begin(), c.tail.end());
     std::string err =
-        c.err.empty() ? "" : "vestralo: " + HostForm(here_ + "/A.FAX") + ": " + c.err + "\n";
+        c.err.empty() ? "" : "vestralo: " + ProgramPath(here_ + "/A.FAX") + ": " + c.err + "\n";
     Check(result, BannerLines() + Lines(lines), err, c.code, {{"A.FAX", c.bytes}},
           c.mode + testing::PrintToString(c.words));
   }
@@ -604,7 +602,7 @@ TEST_F(WineRun, NoNameSendsATerminalControl) {
     Helper({"readonly", WindowsPath(here_ + "/" + name)});
   }
   std::map<std::string, std::string> files = Snapshot();
-  const std::string here = HostForm(here_);
+  const std::string here = ProgramPath(here_);
   // The file with the CSI in its name is found under its short name, and named on standard
   // error by its own name, with the control written out.
   const struct {
@@ -652,43 +650,15 @@ TEST_F(WineRun, ASingleByteOemCodePageShowsWhatWasTyped) {
       << redirected.out;
   // Standard error shows the typed text as the report does, in UTF-8.
   ProgramResult unmatched = RunProgram({"/F=" + zhe + "*.ZZZ"}, here_, russian);
-  EXPECT_EQ(unmatched.err, "vestralo: " + HostForm(here_) + ": no file matches " + zhe + "*.ZZZ\n");
+  EXPECT_EQ(unmatched.err, "vestralo: " + ProgramPath(here_) + ": no file matches " + zhe + "*.ZZZ\n");
 }
 
 TEST_F(WineRun, TheReadOnlyAttributeRefusesTheAdoption) {
   Write("A.FAX", kToAdopt);
   Helper({"readonly", WindowsPath(here_ + "/A.FAX")});
   Check(Run({}), ErrorReport(" Checking *.fax", AdoptedBlock("A.FAX"), 75),
-        "vestralo: " + HostForm(here_ + "/A.FAX") + ": Path/File access error (error 75)\n", 75,
+        "vestralo: " + ProgramPath(here_ + "/A.FAX") + ": Path/File access error (error 75)\n", 75,
         {{"A.FAX", kToAdopt}});
-}
-
-TEST_F(WineRun, RunThenUndoPutsTheFilesBack) {
-  Write("FAX/A.FAX", kToAdopt);
-  Write("FAX/B.FAX", kMarked);
-  const std::string fax = here_ + "/FAX";
-  const std::string journal = here_ + "/journal.txt";
-  std::map<std::string, std::string> before = Snapshot();
-  ProgramResult run = RunProgram({"--journal", journal}, fax);
-  EXPECT_EQ(run.out, Report(" Checking *.fax", AdoptedBlock("A.FAX") + MarkedBlock("B.FAX")));
-  EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(dir_->Read("FAX/A.FAX"), Adopted(kToAdopt));
-  EXPECT_EQ(dir_->Read("FAX/B.FAX"), kMarked);
-
-  ProgramResult undo = RunProgram({"--undo", journal}, fax);
-  EXPECT_EQ(undo.out, "restored: " + HostForm(fax + "/A.FAX") + "\r\n" +
-                          "1 restored, 0 already undone, 0 left alone\r\n");
-  EXPECT_EQ(undo.err, "");
-  EXPECT_EQ(undo.exit_code, 0);
-  std::map<std::string, std::string> after = Snapshot();
-  after.erase("journal.txt");
-  EXPECT_EQ(after, before);
-
-  ProgramResult again = Run({"--undo", journal});
-  EXPECT_EQ(again.out, "already undone: " + HostForm(fax + "/A.FAX") + "\r\n" +
-                           "0 restored, 1 already undone, 0 left alone\r\n");
-  EXPECT_EQ(again.exit_code, 0);
 }
 
 // Wine reports a file's names as NumberOfLinks: a hard link planted at the journal's path (say
@@ -753,7 +723,7 @@ TEST_F(WineRun, AFileWithTwoNamesIsNotRewritten) {
     std::filesystem::create_hard_link(here_ + "/elsewhere/SYSTEM", here_ + "/fax/A.FAX");
     Check(RunProgram(c.words, here_ + "/fax"),
           ErrorReport(" Checking *.fax", FileBlock("A.FAX", {"", c.tail}), 75),
-          "vestralo: " + HostForm(here_ + "/fax/A.FAX") +
+          "vestralo: " + ProgramPath(here_ + "/fax/A.FAX") +
               ": Path/File access error (error 75): it has 2 names; copy it to give it one\n",
           75, {{"elsewhere/SYSTEM", kToAdopt}, {"fax/A.FAX", kToAdopt}},
           testing::PrintToString(c.words));
