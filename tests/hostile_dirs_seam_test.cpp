@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fax/journal_line.h"
 #include "run/run_driver.h"
@@ -46,6 +47,32 @@ TEST(HostileDirs, FileReplacedBetweenTheSamplingAndTheAdoptionIsRefused) {
     if (journalled) {
       EXPECT_EQ(journal_dir.Read("JOURNAL"), kJournalHeader) << what;
     }
+  }
+}
+
+// A directory put under the name that the search found, just before the sampling open or the
+// adoption open: the open refuses it and the run ends with 75 before the next file.
+TEST(HostileDirs, FileSwappedForADirectoryAfterTheSearchIsRefused) {
+  for (int open : {1, 2}) {  // 1 for the sampling open of C.FAX, 2 for its adoption open
+    std::string what = open == 1 ? "sampling" : "adoption";
+    TempDir dir;
+    dir.Write("C.FAX", kToAdopt);
+    dir.Write("D.FAX", kToAdopt);
+    std::string swapped = dir / "C.FAX";
+    int opens = 0;
+    FaultPlatform platform(dir.path());
+    platform.before = [&](Call call, const std::string& path) {
+      if (call != Call::OpenFile || path != swapped || ++opens != open) return;
+      std::filesystem::remove(swapped);
+      std::filesystem::create_directory(swapped);
+    };
+    int code = vestralo::RunProgram(platform, "", {});
+    std::vector<std::string> lines = {" Checking *.fax", "", " Checking C.FAX"};
+    if (open == 2) lines.insert(lines.end(), {"", "2-D coded Fax, adopting"});
+    lines.push_back("Error # 75  occured");
+    EXPECT_EQ(platform.out, BannerLines() + Lines(lines)) << what;
+    EXPECT_EQ(code, 75) << what;
+    EXPECT_EQ(dir.Read("D.FAX"), kToAdopt) << what;
   }
 }
 

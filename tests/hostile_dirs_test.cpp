@@ -102,10 +102,10 @@ TEST(HostileDirs, LinksUnderFaxNamesAreNeverFollowedEvenAsRoot) {
   EXPECT_FALSE(std::filesystem::exists(elsewhere / "MISSING.FAX"));
 }
 
-// What the search found is replaced just before the sampling open or the adoption open; the
-// open refuses whatever it finds in its place.
+// What the search found is replaced by a link or a FIFO just before the sampling open or the
+// adoption open; the open refuses whatever it finds in its place, and reads nothing through it.
 TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
-  enum class Swap { kLinkToFile, kLinkToDirectory, kFifo, kDirectory };
+  enum class Swap { kLinkToFile, kLinkToDirectory, kFifo };
   struct Case {
     std::string what;
     Swap swap;
@@ -117,8 +117,6 @@ TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
       {"link to a directory, adoption", Swap::kLinkToDirectory, 2},
       {"FIFO, sampling", Swap::kFifo, 1},
       {"FIFO, adoption", Swap::kFifo, 2},
-      {"directory, sampling", Swap::kDirectory, 1},
-      {"directory, adoption", Swap::kDirectory, 2},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -147,9 +145,6 @@ TEST(HostileDirs, FileSwappedAfterTheSearchIsRefused) {
           mkfifo(swapped.c_str(), 0644);
           fifo = open(swapped.c_str(), O_RDWR | O_NONBLOCK);
           ASSERT_EQ(write(fifo, "held", 4), 4);
-          break;
-        case Swap::kDirectory:
-          std::filesystem::create_directory(swapped);
           break;
       }
     };
