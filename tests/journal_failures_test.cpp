@@ -14,8 +14,6 @@
 #include "fax/journal_line.h"
 #include "run/exit_status.h"
 #include "run/host_options.h"
-#include "run/undo_run.h"
-#include "support/fault_platform.h"
 #include "support/fax_files.h"
 #include "support/journal_files.h"
 #include "support/libfiu_run.h"
@@ -282,26 +280,6 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     // A journal that could not be started is not left behind.
     EXPECT_EQ(std::filesystem::exists(at / "j"), c.journal_exists) << what;
   }
-}
-
-// 100 000 lines are read in one read and each file is opened once for its line.
-TEST(JournalSeam, AHundredThousandLinesInOnePass) {
-  TempDir dir;
-  std::string bytes(40, 'x');
-  dir.Write("A.FAX", bytes);
-  std::string line = LineOf(EntryOfFile(dir / "A.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}));
-  std::string journal(kJournalHeader);
-  constexpr int kLines = 100000;
-  for (int i = 0; i < kLines; ++i) journal += line;
-  dir.Write("j", journal);
-  chmod((dir / "j").c_str(), 0600);
-  FaultPlatform platform(dir.path());
-  int opens = 0;
-  platform.before = [&opens](Call call, const std::string&) { opens += call == Call::OpenFile; };
-  EXPECT_EQ(RunUndo(platform, dir / "j", {}), 0);
-  EXPECT_EQ(opens, kLines);
-  EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));
-  EXPECT_EQ(dir.Read("A.FAX"), bytes);
 }
 
 TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {

@@ -1,8 +1,8 @@
 // The journal and the undo failing at a call through the platform seam, against the host's own
 // platform: the POSIX one on Linux, the Windows one under Wine. Each case names the host error
 // and its words as each host has them; the outcome is the same on both. The journal tests that
-// need the program's process, libfiu, links, POSIX modes or a line naming a file's POSIX
-// identity are the Linux build's (journal_failures_test.cpp, journal_undo_test.cpp).
+// need the program's process, libfiu, links or POSIX modes are the Linux build's
+// (journal_failures_test.cpp, journal_undo_test.cpp).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -139,6 +139,27 @@ TEST(JournalSeam, TheTimeAfterTheWritesThatCannotBeWrittenIsSaid) {
     EXPECT_EQ(undone.bytes, plain) << what;
     EXPECT_EQ(undone == before["A.FAX"], c.recorded) << what;
   }
+}
+
+// 100 000 lines are read in one read and each file is opened once for its line.
+TEST(JournalSeam, AHundredThousandLinesInOnePass) {
+  TempDir dir;
+  std::string bytes(40, 'x');
+  dir.Write("A.FAX", bytes);
+  std::string line = LineOf(EntryOfFile(dir / "A.FAX", {{13, 'x', 4}, {15, 'x', 2}, {16, 'x', 0}}));
+  std::string journal(kJournalHeader);
+  constexpr int kLines = 100000;
+  for (int i = 0; i < kLines; ++i) journal += line;
+  dir.Write("j", journal);
+  std::filesystem::permissions(
+      dir / "j", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  FaultPlatform platform(dir.path());
+  int opens = 0;
+  platform.before = [&opens](Call call, const std::string&) { opens += call == Call::OpenFile; };
+  EXPECT_EQ(RunUndo(platform, dir / "j", {}), 0);
+  EXPECT_EQ(opens, kLines);
+  EXPECT_TRUE(platform.out.ends_with(Lines({"0 restored, 100000 already undone, 0 left alone"})));
+  EXPECT_EQ(dir.Read("A.FAX"), bytes);
 }
 
 TEST(UndoSeam, AnUndoThatRunsOutOfMemoryEndsWithALine) {

@@ -25,6 +25,12 @@ namespace vestralo::test {
 
 namespace {
 
+#ifdef _WIN32
+// 1970-01-01 in the hundreds of nanoseconds since 1601 that Windows counts file times in.
+constexpr std::int64_t kTicksTo1970 = 116444736000000000;
+constexpr std::int64_t kTicksPerSecond = 10000000;
+#endif
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -55,8 +61,7 @@ std::map<std::string, Held> HeldFiles(const std::string& directory) {
 void SetTime(const std::string& path, const struct timespec& time) {
 #ifdef _WIN32
   // The standard library sets whole seconds here; the host keeps hundreds of nanoseconds.
-  constexpr std::int64_t kTicksTo1970 = 116444736000000000;
-  std::int64_t ticks = kTicksTo1970 + time.tv_sec * 10000000 + time.tv_nsec / 100;
+  std::int64_t ticks = kTicksTo1970 + time.tv_sec * kTicksPerSecond + time.tv_nsec / 100;
   FILETIME when{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   HANDLE file = CreateFileW(std::filesystem::path(path).c_str(), FILE_WRITE_ATTRIBUTES,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -141,7 +146,24 @@ JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t ino
   return entry;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes) {
+  // The entry itself, never what a reparse point leads to.
+  HANDLE file = CreateFileW(std::filesystem::path(path).c_str(), FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  std::int64_t ticks = (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                        info.ftLastWriteTime.dwLowDateTime) -
+                       kTicksTo1970;
+  return MakeEntry(path, info.dwVolumeSerialNumber,
+                   static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow,
+                   static_cast<std::int64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow,
+                   {ticks / kTicksPerSecond, ticks % kTicksPerSecond * 100}, bytes);
+}
+#else
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes) {
   struct stat info = {};
   lstat(path.c_str(), &info);
