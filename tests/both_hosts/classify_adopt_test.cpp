@@ -118,7 +118,8 @@ TEST(ClassifyAdopt, Byte13BecomesFourUnlessADigitFromTwoToNine) {
 }
 
 TEST(ClassifyAdopt, ShortFilesGrowToSixteenBytes) {
-  for (std::string bytes : {std::string("\x01\x01"), std::string(13, 'x'), std::string(15, 'x')}) {
+  for (const std::string& bytes :
+       {std::string("\x01\x01"), std::string(13, 'x'), std::string(15, 'x')}) {
     TempDir dir;
     dir.Write("F.FAX", bytes);
     RunProgram({}, dir.path());
@@ -136,14 +137,14 @@ TEST(ClassifyAdopt, SecondRunFindsTheMarkAndWritesNothing) {
                               FileBlock("B.FAX", {".", " Not a 2-D coded Fax"}) +
                               FileBlock("C.FAX", {"", "2-D coded Fax, adopting"})));
   auto after_first = dir.Snapshot();
-  struct stat before;
+  struct stat before = {};
   stat((dir / "A.FAX").c_str(), &before);
   ProgramResult second = RunProgram({}, dir.path());
   EXPECT_EQ(second.out, Report(FileBlock("A.FAX", {" 2-D coded Fax with 2-D-Header, skipped"}) +
                                FileBlock("B.FAX", {".", " Not a 2-D coded Fax"}) +
                                FileBlock("C.FAX", {" 2-D coded Fax with 2-D-Header, skipped"})));
   EXPECT_EQ(dir.Snapshot(), after_first);
-  struct stat after;
+  struct stat after = {};
   stat((dir / "A.FAX").c_str(), &after);
   EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
