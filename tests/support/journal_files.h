@@ -53,8 +53,8 @@ JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t ino
                        std::int64_t size, FileTime mtime,
                        std::initializer_list<RecordedByte> bytes);
 #ifndef _WIN32
-/// The entry for the file at the path as it stands now (its identity, size and time), with the
-/// rewritten positions given: the POSIX identity, which the Linux tests' lines name.
+/// The entry for the file at the path as it stands now, as the program under test records it
+/// (its path, identity, size and time), with the rewritten positions given.
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes);
 #endif
 /// The body of a line (what precedes " crc=") with the check sum that matches it, and no
