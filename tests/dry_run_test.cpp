@@ -1,5 +1,6 @@
-// "-n": the run and its report as usual, with nothing on disk changed, and the errors and locks
-// that it meets as the real run would (beside another run: dry_run_seam_test.cpp).
+// "-n" where the host refuses or holds a file: a read-only file, another process's locks. A
+// second run over the same files while a dry run holds them is dry_run_seam_test.cpp's; the dry
+// run's own report, with nothing on disk changed, is in both_hosts/dry_run_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,41 +10,10 @@
 #include <functional>
 
 #include "support/fax_files.h"
-#include "support/file_stamps.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
 namespace {
-
-TEST(DryRun, ReportsWhatWouldBeAdoptedAndChangesNothing) {
-  TempDir dir;
-  dir.Write("A.FAX", std::string(600, 'x'));
-  dir.Write("B.FAX", std::string(600, '\0'));
-  dir.Write("C.FAX", std::string(14, 'x') + "\x02");
-  dir.Write("D.FAX", "short");
-  // Times in the past, so that any change would show.
-  for (std::string name : {"A.FAX", "B.FAX", "C.FAX", "D.FAX"}) {
-    struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    utimensat(AT_FDCWD, (dir / name).c_str(), times, 0);
-  }
-  auto bytes = dir.Snapshot();
-  std::map<std::string, FileStamps> stamps;
-  for (const auto& [name, content] : bytes) stamps[name] = StampsOf(dir / name);
-  for (std::vector<std::string> words :
-       {std::vector<std::string>{"-n"}, {"--dry-run"}, {"--dry-run", "--", "/F=*.FAX"}}) {
-    ProgramResult result = RunProgram(words, dir.path());
-    std::string summary = words.back() == "/F=*.FAX" ? " Checking *.FAX" : " Checking *.fax";
-    EXPECT_EQ(result.out,
-              BannerLines() +
-                  Lines({summary, "", " Checking A.FAX", ".", "2-D coded Fax, would be adopted", "",
-                         " Checking B.FAX", ".", " Not a 2-D coded Fax", "", " Checking C.FAX",
-                         " 2-D coded Fax with 2-D-Header, skipped", "", " Checking D.FAX", "",
-                         "2-D coded Fax, would be adopted", "", "have fun"}));
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(dir.Snapshot(), bytes);
-    for (const auto& [name, stamp] : stamps) EXPECT_EQ(StampsOf(dir / name), stamp) << name;
-  }
-}
 
 // Where the run would be refused, the dry run is too; a lock that only stops writers (a shared
 // one) stops the run's adoption, never the dry run's, which takes the locks of a reading open.

@@ -1,6 +1,7 @@
 // A journal that cannot be had or written: the run stops before any fax file is written, with a
-// line on standard error. And the journal's line form: a line cut anywhere, or with any byte
-// changed, is recognised; any path comes back unchanged.
+// line on standard error. And where the options find a journal's file name among the words (the
+// program's own answers to missing or mixed names are in both_hosts/journal_options_test.cpp; an
+// undo of a hundred thousand lines in one pass is journal_seam_test.cpp's).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -280,42 +281,6 @@ TEST_F(JournalLibfiu, FullDiskReadOnlyAndFailingDisk) {
     // A journal that could not be started is not left behind.
     EXPECT_EQ(std::filesystem::exists(at / "j"), c.journal_exists) << what;
   }
-}
-
-TEST(JournalOptions, AFileNameIsTakenFromTheNextWordOrAfterTheEqualsSign) {
-  struct Case {
-    std::vector<std::string> words;
-    std::string err;
-  };
-  const Case cases[] = {
-      {{"--journal"}, "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
-      {{"--journal="}, "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
-      {{"--undo"}, "vestralo: option '--undo' needs a file name (see vestralo --help)\n"},
-      {{"/F=*.FAX", "--journal", ""},
-       "vestralo: option '--journal' needs a file name (see vestralo --help)\n"},
-      {{"--undo=", "-n"}, "vestralo: option '--undo' needs a file name (see vestralo --help)\n"},
-      {{"--undo", "j", "/F=*.FAX"},
-       "vestralo: --undo takes neither --journal nor a command text (see vestralo --help)\n"},
-      {{"--undo=j", "--journal", "k"},
-       "vestralo: --undo takes neither --journal nor a command text (see vestralo --help)\n"},
-      {{"--journalx=j"}, "vestralo: unknown option '--journalx=j' (see vestralo --help)\n"},
-  };
-  for (const Case& c : cases) {
-    TempDir dir;
-    WriteMixedFaxFiles(dir.path());
-    std::map<std::string, Held> before = HeldFiles(dir.path());
-    ProgramResult result = RunProgram(c.words, dir.path());
-    EXPECT_EQ(result.out, "") << c.words[0];
-    EXPECT_EQ(result.err, c.err) << c.words[0];
-    EXPECT_EQ(result.exit_code, 2) << c.words[0];
-    EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.words[0];
-  }
-  TempDir dir;
-  WriteMixedFaxFiles(dir.path());
-  EXPECT_EQ(RunProgram({"--journal=-n", "-n"}, dir.path()).exit_code, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "-n"));
-  EXPECT_EQ(RunProgram({"-h", "--journal", "j"}, dir.path()).exit_code, 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "j"));
 }
 
 // Options stand anywhere; the word after --journal or --undo is its file name whatever it holds,

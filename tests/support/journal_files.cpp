@@ -20,6 +20,11 @@
 #include <variant>
 
 #include "support/program_host.h"
+#ifdef VESTRALO_PROGRAM_ON_WINDOWS
+#include <cinttypes>
+
+#include "support/wine_helper.h"
+#endif
 
 namespace vestralo::test {
 
@@ -167,8 +172,18 @@ JournalEntry EntryOfFile(const std::string& path, std::initializer_list<Recorded
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes) {
   struct stat info = {};
   lstat(path.c_str(), &info);
-  return MakeEntry(path, info.st_dev, info.st_ino, info.st_size,
-                   {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}, bytes);
+  std::uint64_t device = info.st_dev;
+  std::uint64_t inode = info.st_ino;
+#ifdef VESTRALO_PROGRAM_ON_WINDOWS
+  // The exe knows a file by its volume's serial number and its file index, which only Windows
+  // can tell.
+  std::string identity = Helper({"identity", WindowsPath(path)});
+  EXPECT_EQ(std::sscanf(identity.c_str(), "dev=%" SCNu64 " ino=%" SCNu64, &device, &inode), 2)
+      << identity;
+#endif
+  const struct timespec mtime = ProgramGrain(info.st_mtim);
+  return MakeEntry(ProgramPath(path), device, inode, info.st_size, {mtime.tv_sec, mtime.tv_nsec},
+                   bytes);
 }
 #endif
 

@@ -52,9 +52,8 @@ std::map<std::string, Held> WritePlainAAndB(const std::string& directory);
 JournalEntry MakeEntry(std::string path, std::uint64_t device, std::uint64_t inode,
                        std::int64_t size, FileTime mtime,
                        std::initializer_list<RecordedByte> bytes);
-/// The entry for the file at the path as it stands now (its identity, size and time), with the
-/// rewritten positions given: the identity that the host's platform records (on Windows the
-/// volume's serial number and the file's index).
+/// The entry for the file at the path as it stands now, as the program under test records it
+/// (its path, identity, size and time), with the rewritten positions given.
 JournalEntry EntryOfFile(const std::string& path, std::initializer_list<RecordedByte> bytes);
 /// The body of a line (what precedes " crc=") with the check sum that matches it, and no
 /// newline: for lines that only their form refuses.

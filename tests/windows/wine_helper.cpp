@@ -6,6 +6,8 @@
 //                       it open until its standard input ends
 //   readonly FILE       sets the file's read-only attribute
 //   drives              prints the letters of the drives that there are, on one line
+//   identity FILE       prints the file's identity as the journal records it, "dev=SERIAL
+//                       ino=INDEX": its volume's serial number and its file index
 // Exit code 0, or 1 with the Win32 error on standard error.
 #include <windows.h>
 
@@ -66,6 +68,19 @@ int PrintDrives() {
   return 0;
 }
 
+int PrintIdentity(const wchar_t* file) {
+  HANDLE opened = CreateFileW(file, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) return Failed("CreateFileW");
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL got = GetFileInformationByHandle(opened, &info);
+  CloseHandle(opened);
+  if (!got) return Failed("GetFileInformationByHandle");
+  std::printf("dev=%lu ino=%llu\n", info.dwVolumeSerialNumber,
+              static_cast<unsigned long long>(info.nFileIndexHigh) << 32 | info.nFileIndexLow);
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -76,8 +91,9 @@ int wmain(int argc, wchar_t** argv) {
     return SetFileAttributesW(argv[2], FILE_ATTRIBUTE_READONLY) ? 0 : Failed("SetFileAttributesW");
   }
   if (command == L"drives" && argc == 2) return PrintDrives();
+  if (command == L"identity" && argc == 3) return PrintIdentity(argv[2]);
   std::fprintf(stderr,
                "usage: wine_helper short DIR NAME... | hold read|write FILE | readonly FILE | "
-               "drives\n");
+               "drives | identity FILE\n");
   return 2;
 }

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -34,6 +33,7 @@
 #include "support/report_text.h"
 #include "support/temp_dir.h"
 #include "support/terminal_run.h"
+#include "support/wine_helper.h"
 
 namespace vestralo::test {
 namespace {
@@ -41,22 +41,6 @@ namespace {
 const std::string kToAdopt(40, 'x');
 const std::string kMarked = std::string(14, 'x') + "\x02rest";
 const std::string kPrompt = "\r\nHit any key to return to system";
-
-/// The path as Windows names it: Wine shows the Linux root as drive Z:.
-std::string WindowsPath(const std::string& path) {
-  std::string windows = "Z:" + path;
-  std::replace(windows.begin(), windows.end(), '/', '\\');
-  return windows;
-}
-
-/// What wine_helper.exe printed for the words; a failure of its own fails the test.
-std::string Helper(const std::vector<std::string>& words) {
-  LaunchOptions options;
-  options.program = VESTRALO_WINE_HELPER;
-  ProgramResult result = RunProgram(words, "/", options);
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  return result.out;
-}
 
 /// The lines of a Windows program's output, without their CR LF ends.
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -650,7 +634,8 @@ TEST_F(WineRun, ASingleByteOemCodePageShowsWhatWasTyped) {
       << redirected.out;
   // Standard error shows the typed text as the report does, in UTF-8.
   ProgramResult unmatched = RunProgram({"/F=" + zhe + "*.ZZZ"}, here_, russian);
-  EXPECT_EQ(unmatched.err, "vestralo: " + ProgramPath(here_) + ": no file matches " + zhe + "*.ZZZ\n");
+  EXPECT_EQ(unmatched.err,
+            "vestralo: " + ProgramPath(here_) + ": no file matches " + zhe + "*.ZZZ\n");
 }
 
 TEST_F(WineRun, TheReadOnlyAttributeRefusesTheAdoption) {
@@ -678,34 +663,6 @@ TEST_F(WineRun, AJournalWithASecondNameIsRefused) {
   ProgramResult undo = Run({"--undo", journal});
   EXPECT_NE(undo.err.find(says + "; nothing was touched\n"), std::string::npos) << undo.err;
   EXPECT_EQ(undo.exit_code, 3);
-  EXPECT_EQ(Snapshot(), before);
-}
-
-// A journal written on the other kind of host names its files by paths that are not whole
-// here: its lines are named as that host's, not as damage, and nothing is touched.
-TEST_F(WineRun, ALineOfTheOtherKindOfHostIsNamedSo) {
-  auto line = [](const std::string& body) {
-    char crc[16];
-    std::snprintf(
-        crc, sizeof crc, "%08lX",
-        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-    return body + " crc=" + crc + "\n";
-  };
-  Write("FAX/A.FAX", Adopted(kToAdopt));
-  Write("journal.txt", "vestralo-journal 3\n" +
-                           line("adopt dev=1 ino=2 size=40 mtime=1400000000.000000000 "
-                                "bytes=13:78>04,15:78>02,16:78>00 path=/srv/fax/A.FAX") +
-                           line("after dev=1 ino=2 mtime=1500000000.000000000"));
-  std::map<std::string, std::string> before = Snapshot();
-  ProgramResult undo = Run({"--undo", here_ + "/journal.txt"});
-  EXPECT_EQ(undo.out, "0 restored, 0 already undone, 0 left alone\r\n");
-  for (const char* number : {"2", "3"}) {
-    EXPECT_NE(undo.err.find(std::string(": line ") + number +
-                            " is from another kind of host and was not obeyed\n"),
-              std::string::npos)
-        << undo.err;
-  }
-  EXPECT_EQ(undo.exit_code, 1);
   EXPECT_EQ(Snapshot(), before);
 }
 
