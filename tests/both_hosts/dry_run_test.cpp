@@ -6,7 +6,6 @@
 
 #include "support/fax_files.h"
 #include "support/file_stamps.h"
-#include "support/program_host.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -39,10 +38,7 @@ TEST(DryRun, ReportsWhatWouldBeAdoptedAndChangesNothing) {
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(dir.Snapshot(), bytes);
     for (const auto& [name, stamp] : stamps) {
-      FileStamps now = StampsOf(dir / name);
-      // Windows has no way to read a file and leave its access time.
-      if (kProgramOnWindows) now.access = stamp.access;
-      EXPECT_EQ(now, stamp) << name;
+      EXPECT_EQ(StampsAfterReading(dir / name, stamp), stamp) << name;
     }
   }
 }

@@ -85,10 +85,7 @@ TEST(Journal, RunThenUndoPutsEveryFileBackAndASecondUndoChangesNothing) {
         << what;
     EXPECT_EQ(again.exit_code, 0) << what;
     for (const auto& [name, held] : before) {
-      FileStamps now = StampsOf(dir / name);
-      // Windows has no way to read a file and leave its access time.
-      if (kProgramOnWindows) now.access = stamps[name].access;
-      EXPECT_EQ(now, stamps[name]) << what << " " << name;
+      EXPECT_EQ(StampsAfterReading(dir / name, stamps[name]), stamps[name]) << what << " " << name;
     }
   }
 }

@@ -260,10 +260,7 @@ TEST(UndoJournal, AFileEditedAfterTheRunKeepsItsLaterTime) {
   EXPECT_EQ(again.err, Said(ProgramPath(dir / "A.FAX"), time_left));
   EXPECT_EQ(again.exit_code, 1);
   EXPECT_TRUE(HeldFiles(dir.path()) == after);
-  FileStamps now = StampsOf(dir / "A.FAX");
-  // Windows has no way to read a file and leave its access time.
-  if (kProgramOnWindows) now.access = stamps.access;
-  EXPECT_EQ(now, stamps);
+  EXPECT_EQ(StampsAfterReading(dir / "A.FAX", stamps), stamps);
 }
 
 // "Already undone" takes both the old time and the old bytes: a file given its old time back
