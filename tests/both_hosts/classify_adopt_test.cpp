@@ -1,5 +1,6 @@
-// Whole runs over fixture files: the verdict block of each file and every file's bytes after.
-// On Linux against the Linux binary and under Wine against the exe.
+// Whole runs over fixture files: the verdict block of each file and every file's bytes after,
+// and the runs where the host refuses the adoption's write (a read-only file, a file that
+// another process holds). On Linux against the Linux binary and under Wine against the exe.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -7,6 +8,8 @@
 #include <fstream>
 
 #include "support/fax_files.h"
+#include "support/file_holds.h"
+#include "support/program_host.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
@@ -176,6 +179,70 @@ TEST(ClassifyAdopt, SparseFileBeyondTwoGibibytesKeepsItsLength) {
   std::string start(32, '\0');
   file.read(start.data(), 32);
   EXPECT_EQ(start, Adopted(head).substr(0, 32));
+}
+
+TEST(ClassifyAdopt, ReadOnlyFileFailsWith75BeforeAnyWriteEvenAsRoot) {
+  TempDir dir;
+  dir.Write("A.FAX", std::string(40, 'x'));
+  dir.Write("B.FAX", std::string(40, 'x'));
+  MakeReadOnly(dir / "A.FAX");
+  ProgramResult result = RunProgram({}, dir.path());
+  EXPECT_EQ(result.out, ErrorReport(" Checking *.fax", AdoptedBlock("A.FAX"), 75));
+  EXPECT_EQ(result.err,
+            "vestralo: " + ProgramPath(dir / "A.FAX") + ": Path/File access error (error 75)\n");
+  EXPECT_EQ(result.exit_code, 75);
+  // No later file is visited.
+  EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", std::string(40, 'x')},
+                                                                {"B.FAX", std::string(40, 'x')}}));
+}
+
+// A hold for reading lets the sample be read but not the header written; a hold for writing
+// stops the sampling already.
+TEST(ClassifyAdopt, LocksHeldByAnotherProcessFailWith70) {
+  std::string marked = std::string(14, 'x') + "\x02";
+  struct Case {
+    std::string what;
+    std::string bytes;
+    HoldFor hold;
+    HoldWith with;
+    std::vector<std::string> lines;
+  };
+  std::vector<Case> cases = {
+      {"a hold for writing stops the sampling",
+       marked,
+       HoldFor::kWriting,
+       HoldWith::kHostsOwnWay,
+       {"Error # 70  occured"}},
+      {"a hold for reading stops the adoption",
+       std::string(40, 'x'),
+       HoldFor::kReading,
+       HoldWith::kHostsOwnWay,
+       {"", "2-D coded Fax, adopting", "Error # 70  occured"}},
+  };
+  if (!kProgramOnWindows) {  // record locks are the POSIX programs' own
+    cases.push_back({"record lock stops the adoption",
+                     std::string(40, 'x'),
+                     HoldFor::kReading,
+                     HoldWith::kRecordLock,
+                     {"", "2-D coded Fax, adopting", "Error # 70  occured"}});
+  }
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("A.FAX", c.bytes);
+    ProgramResult result;
+    {
+      HeldElsewhere holder(dir / "A.FAX", c.hold, c.with);
+      result = RunProgram({}, dir.path());
+    }
+    std::vector<std::string> lines = {" Checking *.fax", "", " Checking A.FAX"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(result.out, BannerLines() + Lines(lines)) << c.what;
+    EXPECT_EQ(result.err, "vestralo: " + ProgramPath(dir / "A.FAX") +
+                              ": Permission denied (error 70): locked by another process\n")
+        << c.what;
+    EXPECT_EQ(result.exit_code, 70) << c.what;
+    EXPECT_EQ(dir.Snapshot(), (std::map<std::string, std::string>{{"A.FAX", c.bytes}})) << c.what;
+  }
 }
 
 }  // namespace

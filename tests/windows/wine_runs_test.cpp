@@ -1,9 +1,10 @@
 // End-to-end runs of vestralo.exe under Wine, driven from the Linux side with the launcher and
 // the report builders of the Linux runs. Each case runs the exe in a temporary directory of its
 // own and compares standard output byte for byte, standard error, the exit code and every
-// file's bytes afterwards. What only Windows does (short names, share modes between two
-// processes, the read-only attribute, drive letters) is set up with wine_helper.exe, so that
-// the names and modes are Windows' own, not a guess.
+// file's bytes afterwards. What only Windows does (short names, the read-only attribute, drive
+// letters) is set up with wine_helper.exe, so that the names and modes are Windows' own, not a
+// guess. The runs that both hosts make, a read-only file and one that another process holds
+// among them, are in tests/both_hosts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -520,59 +521,6 @@ TEST_F(WineRun, TheJournalNamesFilesByTheirLongNames) {
   EXPECT_EQ(dir_->Read("fax/Fine long name.fax"), kToAdopt);
 }
 
-// Another Wine process holding the file, as a run's reading or writing open holds it: a reader
-// lets the sample be read but not the header written; a writer shares nothing. Either is a
-// sharing violation, so 70. A dry run shares as a reader: only a writer stops it.
-TEST_F(WineRun, AFileAnotherProcessHolds) {
-  const std::string locked = "Permission denied (error 70): locked by another process";
-  const struct {
-    std::string mode;
-    std::vector<std::string> words;
-    std::string bytes;
-    std::vector<std::string> tail;
-    std::string err;  // after the file's name; none for a run that ends well
-    int code;
-  } cases[] = {
-      {"read", {}, kToAdopt, {"", "2-D coded Fax, adopting", "Error # 70  occured"}, locked, 70},
-      {"write", {}, kMarked, {"Error # 70  occured"}, locked, 70},
-      {"read", {"-n"}, kToAdopt, {"", "2-D coded Fax, would be adopted", "", "have fun"}, "", 0},
-      {"write", {"-n"}, kToAdopt, {"Error # 70  occured"}, locked, 70},
-  };
-  for (const auto& c : cases) {
-    Fresh();
-    Write("A.FAX", c.bytes);
-    int in[2];
-    int out[2];
-    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    Launch hold;
-    hold.words = {"hold", c.mode, WindowsPath(here_ + "/A.FAX")};
-    hold.directory = "/";
-    hold.options.program = VESTRALO_WINE_HELPER;
-    hold.handles[0] = in[0];
-    hold.handles[1] = out[1];
-    ProgramResult result;
-    {
-      Child holder(hold);
-      close(in[0]);
-      close(out[1]);
-      char held[5] = {};
-      EXPECT_EQ(read(out[0], held, 4), 4);
-      EXPECT_EQ(std::string(held), "held") << c.mode;
-      result = Run(c.words);
-      close(in[1]);
-      EXPECT_EQ(holder.Reap(), 0);
-      close(out[0]);
-    }
-    std::vector<std::string> lines = {" Checking *.fax", "", " Checking A.FAX"};
-    lines.insert(lines.end(), c.tail.begin(), c.tail.end());
-    std::string err =
-        c.err.empty() ? "" : "vestralo: " + ProgramPath(here_ + "/A.FAX") + ": " + c.err + "\n";
-    Check(result, BannerLines() + Lines(lines), err, c.code, {{"A.FAX", c.bytes}},
-          c.mode + testing::PrintToString(c.words));
-  }
-}
-
 // Names that someone may plant, with the C1 controls CSI, OSC and ST, reach standard error with
 // those in hex; the typed pattern shows as the report shows it.
 TEST_F(WineRun, NoNameSendsATerminalControl) {
@@ -636,14 +584,6 @@ TEST_F(WineRun, ASingleByteOemCodePageShowsWhatWasTyped) {
   ProgramResult unmatched = RunProgram({"/F=" + zhe + "*.ZZZ"}, here_, russian);
   EXPECT_EQ(unmatched.err,
             "vestralo: " + ProgramPath(here_) + ": no file matches " + zhe + "*.ZZZ\n");
-}
-
-TEST_F(WineRun, TheReadOnlyAttributeRefusesTheAdoption) {
-  Write("A.FAX", kToAdopt);
-  Helper({"readonly", WindowsPath(here_ + "/A.FAX")});
-  Check(Run({}), ErrorReport(" Checking *.fax", AdoptedBlock("A.FAX"), 75),
-        "vestralo: " + ProgramPath(here_ + "/A.FAX") + ": Path/File access error (error 75)\n", 75,
-        {{"A.FAX", kToAdopt}});
 }
 
 // Wine reports a file's names as NumberOfLinks: a hard link planted at the journal's path (say
