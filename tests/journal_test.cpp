@@ -1,75 +1,23 @@
-// Runs of the built program with --journal and --undo after them that need Linux to stage: an
-// undo puts every file back wherever a signal broke the run off, and leaves alone what a mode, a
-// lock or an edit changed since.
-#include <fcntl.h>
+// Journalled runs of the built program that need Linux to stage: broken off by a signal or
+// killed at a chosen moment (ptrace), then undone, every file put back wherever the signal fell.
+// The journal and undo runs that both hosts' programs make are in both_hosts/journal_test.cpp.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <random>
+#include <string>
 
-#include "fax/journal_line.h"
-#include "support/fax_files.h"
 #include "support/journal_files.h"
 #include "support/program_process.h"
 #include "support/program_run.h"
 
 namespace vestralo::test {
 namespace {
-
-// Files that something else changed between the run and the undo keep what they hold now.
-TEST(Journal, UndoLeavesAloneWhatChangedSince) {
-  TempDir dir;
-  TempDir elsewhere;
-  std::string plain(3000, 'p');
-  for (const char* name : {"KEPT.FAX", "CHANGED.FAX", "GREW.FAX", "REPLACED.FAX", "READONLY.FAX",
-                           "LOCKED.FAX", "GONE.FAX"}) {
-    WriteWithTime(dir / name, plain, 1200000000, 5);
-  }
-  std::map<std::string, Held> before = HeldFiles(dir.path());
-  std::string journal = elsewhere / "j";
-  ASSERT_EQ(RunProgram({"--journal", journal}, dir.path()).exit_code, 0);
-
-  std::fstream(dir / "CHANGED.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(14)
-      << 'Z';
-  std::ofstream(dir / "GREW.FAX", std::ios::app | std::ios::binary) << 'g';
-  dir.Write("NEW", dir.Read("REPLACED.FAX"));
-  std::filesystem::rename(dir / "NEW", dir / "REPLACED.FAX");
-  chmod((dir / "READONLY.FAX").c_str(), 0444);
-  int locked = open((dir / "LOCKED.FAX").c_str(), O_RDONLY);
-  ASSERT_EQ(flock(locked, LOCK_SH), 0);
-  std::filesystem::remove(dir / "GONE.FAX");
-  std::map<std::string, Held> after_run = HeldFiles(dir.path());
-
-  ProgramResult undo = RunProgram({"--undo", journal}, "/");
-  auto line = [&](const std::string& name, const std::string& outcome) {
-    return outcome + ": " + EscapePath(dir / name);
-  };
-  EXPECT_EQ(undo.out,
-            Lines({line("REPLACED.FAX", "replaced since, left alone"),
-                   line("READONLY.FAX", "left alone (is read-only or not a regular file)"),
-                   line("LOCKED.FAX", "left alone (is locked by another process)"),
-                   line("KEPT.FAX", "restored"), line("GREW.FAX", "changed since, left alone"),
-                   line("GONE.FAX", "left alone (is missing)"),
-                   line("CHANGED.FAX", "changed since, left alone")}) +
-                UndoSummary(1, 0, 6));
-  for (const char* name :
-       {"REPLACED.FAX", "READONLY.FAX", "LOCKED.FAX", "GREW.FAX", "GONE.FAX", "CHANGED.FAX"}) {
-    EXPECT_NE(undo.err.find(EscapePath(dir / name) + ": "), std::string::npos) << name;
-  }
-  EXPECT_EQ(undo.exit_code, 1);
-  std::map<std::string, Held> after_undo = HeldFiles(dir.path());
-  EXPECT_TRUE(after_undo["KEPT.FAX"] == before["KEPT.FAX"]);
-  after_undo.erase("KEPT.FAX");
-  after_run.erase("KEPT.FAX");
-  EXPECT_TRUE(after_undo == after_run);
-  close(locked);
-}
 
 // Files to adopt of many lengths, with marked and not 2-D coded ones among them.
 std::map<std::string, Held> WriteManyFaxFiles(const TempDir& dir, std::mt19937& random) {

@@ -1,14 +1,17 @@
 // Runs of the built program with --journal, and --undo after them: the report is the run's own,
-// and undoing puts every file back, bytes and modification time; a second undo changes nothing.
-// On Linux against the Linux binary and under Wine against the exe.
+// and undoing puts every file back, bytes and modification time; a second undo changes nothing,
+// and an undo leaves alone what an edit, the read-only mark or another process's hold changed
+// since. On Linux against the Linux binary and under Wine against the exe.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "fax/journal_line.h"
 #include "support/fax_files.h"
+#include "support/file_holds.h"
 #include "support/file_stamps.h"
 #include "support/journal_files.h"
 #include "support/program_host.h"
@@ -88,6 +91,54 @@ TEST(Journal, RunThenUndoPutsEveryFileBackAndASecondUndoChangesNothing) {
       EXPECT_EQ(StampsAfterReading(dir / name, stamps[name]), stamps[name]) << what << " " << name;
     }
   }
+}
+
+// Files that something else changed between the run and the undo keep what they hold now.
+TEST(Journal, UndoLeavesAloneWhatChangedSince) {
+  TempDir dir;
+  TempDir elsewhere;
+  std::string plain(3000, 'p');
+  for (const char* name : {"KEPT.FAX", "CHANGED.FAX", "GREW.FAX", "REPLACED.FAX", "READONLY.FAX",
+                           "LOCKED.FAX", "GONE.FAX"}) {
+    WriteWithTime(dir / name, plain, 1200000000, 5);
+  }
+  std::map<std::string, Held> before = HeldFiles(dir.path());
+  std::string journal = elsewhere / "j";
+  ASSERT_EQ(RunProgram({"--journal", journal}, dir.path()).exit_code, 0);
+
+  std::fstream(dir / "CHANGED.FAX", std::ios::in | std::ios::out | std::ios::binary).seekp(14)
+      << 'Z';
+  std::ofstream(dir / "GREW.FAX", std::ios::app | std::ios::binary) << 'g';
+  dir.Write("NEW", dir.Read("REPLACED.FAX"));
+  std::filesystem::rename(dir / "NEW", dir / "REPLACED.FAX");
+  MakeReadOnly(dir / "READONLY.FAX");
+  HeldElsewhere locked(dir / "LOCKED.FAX", HoldFor::kReading);
+  std::filesystem::remove(dir / "GONE.FAX");
+  std::map<std::string, Held> after_run = HeldFiles(dir.path());
+
+  ProgramResult undo = RunProgram({"--undo", journal}, "/");
+  auto path = [&](const std::string& name) { return EscapePath(ProgramPath(dir / name)); };
+  auto line = [&](const std::string& name, const std::string& outcome) {
+    return outcome + ": " + path(name);
+  };
+  EXPECT_EQ(undo.out,
+            Lines({line("REPLACED.FAX", "replaced since, left alone"),
+                   line("READONLY.FAX", "left alone (is read-only or not a regular file)"),
+                   line("LOCKED.FAX", "left alone (is locked by another process)"),
+                   line("KEPT.FAX", "restored"), line("GREW.FAX", "changed since, left alone"),
+                   line("GONE.FAX", "left alone (is missing)"),
+                   line("CHANGED.FAX", "changed since, left alone")}) +
+                UndoSummary(1, 0, 6));
+  for (const char* name :
+       {"REPLACED.FAX", "READONLY.FAX", "LOCKED.FAX", "GREW.FAX", "GONE.FAX", "CHANGED.FAX"}) {
+    EXPECT_NE(undo.err.find(path(name) + ": "), std::string::npos) << name;
+  }
+  EXPECT_EQ(undo.exit_code, 1);
+  std::map<std::string, Held> after_undo = HeldFiles(dir.path());
+  EXPECT_TRUE(after_undo["KEPT.FAX"] == before["KEPT.FAX"]);
+  after_undo.erase("KEPT.FAX");
+  after_run.erase("KEPT.FAX");
+  EXPECT_TRUE(after_undo == after_run);
 }
 
 // Blanks, a newline where the host allows one, bytes from 80h up and the escape byte in the
