@@ -10,8 +10,8 @@
 
 namespace vestralo::test {
 
-/// Makes the file read-only: without write permission on Linux (chmod 0444), which refuses the
-/// program even where the kernel would let root write; with the read-only attribute under Wine.
+/// Makes the file read-only: without write permission on Linux (chmod 0444), which the program
+/// honours even where the kernel would let root write; with the read-only attribute under Wine.
 void MakeReadOnly(const std::string& path);
 
 /// What another process has the file open for.
