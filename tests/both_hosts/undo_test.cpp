@@ -373,7 +373,7 @@ TEST(UndoJournal, OnlyAPlainPathOfThisHostIsObeyed) {
       {here + "//A.FAX", not_plain},
       // Each host's own forms. On Windows the Linux path is the other kind of host's, though it
       // names the very file from the current drive's root; and there "//server/share/" is a
-      // root, not a doubled separator, while "\" parts names too.
+      // root, not a doubled separator, while "\" separates names too.
       {kProgramOnWindows ? dir.path() + "/A.FAX" : "C:/FAX/A.FAX", foreign},
       {kProgramOnWindows ? here + "\\.\\A.FAX" : "//server/fax/A.FAX", not_plain},
   };
