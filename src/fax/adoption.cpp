@@ -21,10 +21,9 @@ using header::kLinesPosition;
 using header::kMarkBytes;
 using header::kMarkPosition;
 
-// The journal's entry for the file open on the channel, with the bytes it holds now at the
-// positions about to be rewritten.
-void FillEntry(ChannelTable& channels, bool lines, JournalEntry& entry) {
-  FileFacts facts = channels.Facts(kChannel);
+// The journal's entry for the file open on the channel, whose facts are given, with the bytes
+// it holds now at the positions about to be rewritten.
+void FillEntry(ChannelTable& channels, const FileFacts& facts, bool lines, JournalEntry& entry) {
   entry.host_path = channels.HostPath(kChannel);
   entry.device = facts.device;
   entry.inode = facts.inode;
@@ -59,11 +58,12 @@ void Adopt(Report& report, const FoundFile& file, bool dry_run, Journal* journal
       if (journal != nullptr) {
         // The journal names the file by its path, which must still lead to the file that the
         // run holds in the directory it holds, whatever was renamed above them.
-        if (!report.FilesOrBreak().platform.StillNames(file.host_path, channels.Facts(kChannel))) {
+        FileFacts facts = channels.Facts(kChannel);
+        if (!report.FilesOrBreak().platform.StillNames(file.host_path, facts)) {
           RaiseError(ErrorNumber::PathFileAccessError, file.host_path,
                      "its path leads to another file now");
         }
-        FillEntry(channels, lines, journal->entry());
+        FillEntry(channels, facts, lines, journal->entry());
         journal->Record(report, journal->entry());
       }
       if (lines) channels.WriteByte(kChannel, kLinesPosition, kLinesByte);
