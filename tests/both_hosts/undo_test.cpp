@@ -30,11 +30,6 @@ void WriteJournal(const std::string& path, std::string_view header,
   chmod(path.c_str(), 0600);
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 // The journal as the first version wrote it: its header, and no "after" lines.
 void MakeFirstVersion(const std::string& journal) {
   std::vector<std::string> lines;
@@ -91,7 +86,7 @@ TEST(UndoJournal, ARunRefusesAJournalItCannotContinue) {
     EXPECT_EQ(run.err, Said(at / "j", c.says + "; no file was touched")) << c.bytes;
     EXPECT_EQ(run.exit_code, 3) << c.bytes;
     EXPECT_TRUE(HeldFiles(dir.path()) == before) << c.bytes;
-    EXPECT_EQ(ReadAll(at / "j"), c.bytes);
+    EXPECT_EQ(at.Read("j"), c.bytes);
   }
 }
 
@@ -115,7 +110,7 @@ TEST(UndoJournal, WhatIsNoJournalIsNotUndone) {
     EXPECT_EQ(undo.err, Said(at / "j", "this is not a vestralo journal; nothing was undone"))
         << what;
     EXPECT_EQ(undo.exit_code, kExitJournalUnusable) << what;
-    EXPECT_EQ(ReadAll(at / "j"), bytes) << what;
+    EXPECT_EQ(at.Read("j"), bytes) << what;
   }
 }
 
@@ -297,16 +292,16 @@ TEST(UndoJournal, JournalsOfEarlierVersionsStillUndo) {
     std::vector<std::string> adopted = WriteMixedFaxFiles(dir.path());
     std::map<std::string, Held> before = HeldFiles(dir.path());
     ASSERT_EQ(RunProgram({"--journal", at / "j"}, dir.path()).exit_code, 0);
-    std::string bytes = ReadAll(at / "j");
+    std::string bytes = at.Read("j");
     if (header == kJournalHeaderFirst) {
       MakeFirstVersion(at / "j");
     } else {
       WriteJournal(at / "j", header, {bytes.substr(kJournalHeader.size())});
     }
-    std::string journal = ReadAll(at / "j");
+    std::string journal = at.Read("j");
     ProgramResult undo = RunProgram({"--undo", at / "j"}, "/");
     EXPECT_TRUE(undo.out.ends_with(UndoSummary(static_cast<int>(adopted.size()), 0, 0))) << header;
-    EXPECT_EQ(ReadAll(at / "j"), journal) << header;
+    EXPECT_EQ(at.Read("j"), journal) << header;
     std::map<std::string, Held> after = HeldFiles(dir.path());
     if (header == kJournalHeaderSecond) {
       EXPECT_EQ(undo.err, "") << header;
