@@ -34,15 +34,6 @@ int LastError() { return static_cast<int>(GetLastError()); }
 
 int ErrorOfStatus(NTSTATUS status) { return static_cast<int>(RtlNtStatusToDosError(status)); }
 
-std::wstring WideOf(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
 constexpr DWORD kRead = FILE_GENERIC_READ;
 constexpr DWORD kReadWrite = FILE_GENERIC_READ | FILE_GENERIC_WRITE;
 
@@ -220,6 +211,15 @@ std::string HostForm(std::wstring_view path) {
 }
 
 }  // namespace
+
+std::wstring WideOf(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  int length =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
+  return wide;
+}
 
 std::string Utf8Of(std::wstring_view wide) {
   if (wide.empty()) return {};

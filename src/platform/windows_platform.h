@@ -18,6 +18,9 @@ namespace vestralo {
 /// dialog) and Ctrl+C and Ctrl+Break become the break request.
 void PrepareProcess();
 
+/// The UTF-16 text of UTF-8 text, as the host's wide calls take names and command lines.
+std::wstring WideOf(std::string_view utf8);
+
 /// The UTF-8 text of UTF-16 text; an unpaired surrogate becomes U+FFFD.
 std::string Utf8Of(std::wstring_view wide);
 

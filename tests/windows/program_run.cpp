@@ -8,16 +8,10 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/windows_platform.h"
+
 namespace vestralo::test {
 namespace {
-
-std::wstring WideOf(const std::string& utf8) {
-  std::wstring wide(utf8.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
-                          static_cast<int>(wide.size()))));
-  return wide;
-}
 
 // The program and its words, each in quotes, as the C runtime splits a command line again: a
 // quote in a word, and the backslashes right before a quote, are escaped.

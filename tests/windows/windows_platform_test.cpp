@@ -23,14 +23,6 @@
 namespace vestralo {
 namespace {
 
-std::wstring WideOf(const std::string& utf8) {
-  int length =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  return wide;
-}
-
 // A directory of its own under the temporary directory, entered for the test: the platform
 // names its files "X:/dir/dir/NAME", as the files layer does.
 class WindowsPlatformTest : public testing::Test {
