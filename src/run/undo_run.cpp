@@ -201,9 +201,8 @@ int Undo(Platform& platform, RunOutput& output, UndoAccount& account,
       continue;
     }
     UndoResult result = UndoEntry(platform, *entry, *record, steps, dry_run);
-    account.Obeyed(*record, *entry, OutcomeName(result.outcome, dry_run),
-                   OutcomeText(platform, result, dry_run));
-    std::string path = EscapePath(entry->host_path);
+    const std::string words = OutcomeText(platform, result, dry_run);
+    account.Obeyed(*record, *entry, OutcomeName(result.outcome, dry_run), words);
     switch (result.outcome) {
       case UndoOutcome::Restored:
         ++progress.restored;
@@ -217,11 +216,11 @@ int Undo(Platform& platform, RunOutput& output, UndoAccount& account,
       case UndoOutcome::TimeNotSet:
         ++progress.restored;
         all_well = false;
-        output.Tell(path, OutcomeText(platform, result, dry_run));
+        output.Tell(EscapePath(entry->host_path), words);
         break;
       default:
         ++progress.left;
-        output.Tell(path, OutcomeText(platform, result, false));
+        output.Tell(EscapePath(entry->host_path), words);
         break;
     }
     int journal_error =
